@@ -1,0 +1,139 @@
+/*
+ * zeley8: exact CRCs of degree 8, 16, 24 and 32, bit-serial or by
+ * carry-less multiplication.
+ *
+ * CRC convention of every function: the CRC of a message M of L bytes for a
+ * generator polynomial P of degree n and initial value I is
+ *     (M * x^n + I * x^(8L)) mod P
+ * with the first message bit as the highest coefficient (each byte most
+ * significant bit first), only I's low n bits counting, no bit reflection and
+ * no final inversion.  A result word holds the CRC in bits 0..n-1 and zeros
+ * above.  Polynomials are 64-bit values that include the x^n term
+ * (0x11021 is x^16 + x^12 + x^5 + 1).
+ *
+ * Every function validates its arguments first; on an error (negative
+ * status) nothing is written.  No function allocates, keeps state or logs;
+ * any number of threads may call any function at once.
+ */
+#ifndef ZELEY8_H
+#define ZELEY8_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  if defined(ZELEY8_BUILDING)
+#    define ZEL_API __declspec(dllexport)
+#  else
+#    define ZEL_API __declspec(dllimport)
+#  endif
+#else
+#  define ZEL_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status of a call: 0 success, negative an error (nothing written),
+ * positive a warning (the result is written and correct). */
+typedef int32_t zelResult;
+enum {
+    zelOk = 0,
+    zelWarnBitwiseFallback = 53, /* computed bit-serially: no record given for a
+                                    polynomial outside the built-in seven */
+    zelErrPolyMismatch = -5,     /* the record was made for another polynomial */
+    zelErrLength = -6,           /* length (bytes or bits) below 1 */
+    zelErrNullPointer = -8,      /* a required pointer is null */
+    zelErrBitOffset = -32,       /* a bit offset is negative */
+    zelErrPolyDegree = -228      /* degree of the polynomial not 8, 16, 24 or 32 */
+};
+
+/* Release and processor target of the loaded library. */
+typedef struct zelLibVersion {
+    int32_t major;
+    int32_t minor;
+    int32_t update;
+    int32_t revision;
+    char cpuCode[4];       /* "y8" and two zero bytes */
+    const char *name;      /* "zelE SSE4.2 (y8)" */
+    const char *version;   /* "2022.0.0 (r0x131e93b0)" */
+    const char *buildDate; /* "Mmm dd yyyy", day blank-padded */
+} zelLibVersion;
+
+/* Optimisation record of one polynomial: 92 bytes, little-endian, no padding.
+ * Filled by zelsGenCRCOptPoly_8u and passed back to zelsCRC_8u.  With
+ * P' = P * x^(32-n): mu = floor(x^64 / P') and k[i] = x^e[i] mod P' for the
+ * exponents 64, 96, 160, 224, ..., 1056 (128j -/+ 32), 2016, 2080. */
+#pragma pack(push, 4)
+typedef struct CrcOptPoly {
+    uint64_t poly;  /* P exactly as given to the generator */
+    uint64_t mu;    /* Barrett constant, degree 32 */
+    uint32_t k[19]; /* folding constants */
+} CrcOptPoly;
+#pragma pack(pop)
+
+#ifdef __cplusplus
+#  define ZEL_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#  define ZEL_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+ZEL_STATIC_ASSERT(offsetof(CrcOptPoly, poly) == 0, "CrcOptPoly.poly at byte 0");
+ZEL_STATIC_ASSERT(offsetof(CrcOptPoly, mu) == 8, "CrcOptPoly.mu at byte 8");
+ZEL_STATIC_ASSERT(offsetof(CrcOptPoly, k) == 16, "CrcOptPoly.k at byte 16");
+ZEL_STATIC_ASSERT(sizeof(CrcOptPoly) == 92, "CrcOptPoly is 92 bytes");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, cpuCode) == 16, "cpuCode follows the four numbers");
+
+/* The constant version record; same address on every call, never null. */
+ZEL_API const zelLibVersion *zeleGetLibVersion(void);
+
+/* Fixed CRCs from initial value 0 over `len` bytes, written to *crc:
+ * CRC16 with 0x11023, CRC24A (0x1864CFB), CRC24B (0x1800063),
+ * CRC24C (0x1B2B117).
+ * Checks: src or crc null -> zelErrNullPointer; len < 1 -> zelErrLength. */
+ZEL_API zelResult zelsCRC16_8u(const uint8_t *src, int32_t len, uint32_t *crc);
+ZEL_API zelResult zelsCRC24a_8u(const uint8_t *src, int32_t len, uint32_t *crc);
+ZEL_API zelResult zelsCRC24b_8u(const uint8_t *src, int32_t len, uint32_t *crc);
+ZEL_API zelResult zelsCRC24c_8u(const uint8_t *src, int32_t len, uint32_t *crc);
+
+/* The same CRCs over a bit string of `bitLen` bits: ceil(bitLen / 8) bytes
+ * from src, the first byte with its bits below (srcBitOffset mod 32) cleared
+ * (offsets 8..31 clear it whole), the last byte keeping only its low
+ * bitLen mod 8 bits when that is not 0.  The CRC (k = n/8 bytes) goes to dst:
+ * at dstBitOffset 0 as k bytes, least significant first; at any other offset
+ * t = dstBitOffset mod 32 as the word W = CRC << t, OR-ed into dst[0] and
+ * dst[k], replacing dst[1..k-1].  The source is only read.
+ * Checks: src or dst null -> zelErrNullPointer; bitLen < 1 -> zelErrLength;
+ * an offset negative -> zelErrBitOffset. */
+ZEL_API zelResult zelsCRC16_1u(const uint8_t *src, int32_t srcBitOffset, uint8_t *dst,
+                               int32_t dstBitOffset, int32_t bitLen);
+ZEL_API zelResult zelsCRC24a_1u(const uint8_t *src, int32_t srcBitOffset, uint8_t *dst,
+                                int32_t dstBitOffset, int32_t bitLen);
+ZEL_API zelResult zelsCRC24b_1u(const uint8_t *src, int32_t srcBitOffset, uint8_t *dst,
+                                int32_t dstBitOffset, int32_t bitLen);
+ZEL_API zelResult zelsCRC24c_1u(const uint8_t *src, int32_t srcBitOffset, uint8_t *dst,
+                                int32_t dstBitOffset, int32_t bitLen);
+
+/* Fills *optPoly for `poly` (writes exactly its 92 bytes, at any address).
+ * Checks: optPoly null -> zelErrNullPointer; degree not 8, 16, 24, 32 ->
+ * zelErrPolyDegree. */
+ZEL_API zelResult zelsGenCRCOptPoly_8u(uint64_t poly, CrcOptPoly *optPoly);
+
+/* General CRC of `len` bytes for `poly` from `init`, written to *crc.
+ * The seven built-in polynomials (0x11023, 0x11021, 0x18BB7, 0x1864CFB,
+ * 0x1800063, 0x1B2B117, 0x104C11DB7) fold by carry-less multiplication
+ * without a record; any other polynomial folds with its record from
+ * zelsGenCRCOptPoly_8u, and without one is computed bit-serially with
+ * zelWarnBitwiseFallback.  On a processor without carry-less multiplication
+ * every call is bit-serial and a record given must match `poly`.
+ * Checks: src or crc null -> zelErrNullPointer; len < 1 -> zelErrLength;
+ * bad degree -> zelErrPolyDegree; record for another polynomial ->
+ * zelErrPolyMismatch. */
+ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_t poly,
+                             const CrcOptPoly *optPoly, uint32_t init, uint32_t *crc);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZELEY8_H */

@@ -1,0 +1,28 @@
+// Bitwise engine: one message bit per step, with the register of
+// crc_fixed/shift_register.h.  The initial value is placed in the register
+// as R = I mod x^n; two bytes enter per loop pass (the second byte sits
+// eight bits lower and reaches the top bit only after the first byte's
+// eight steps), then sixteen steps.
+#include "crc_fixed/shift_register.h"
+#include "engines.h"
+
+namespace zel {
+
+void ownCrcBitwise(const uint8_t *data, int32_t len, uint64_t poly, uint32_t init, uint32_t *crc)
+{
+    const int degree = 63 - __builtin_clzll(poly & 0x1FFFFFFFFull);
+    const int shift = 32 - degree;
+    const uint32_t feedback = register_feedback(poly, degree);
+    uint32_t reg = static_cast<uint32_t>(uint64_t{init} << shift);
+
+    int32_t i = 0;
+    for (; i + 2 <= len; i += 2) {
+        reg ^= (uint32_t{data[i]} << 24) | (uint32_t{data[i + 1]} << 16);
+        reg = shift_bits<16>(reg, feedback);
+    }
+    if (i < len)
+        reg = feed_byte(reg, data[i], feedback);
+    *crc = reg >> shift;
+}
+
+} // namespace zel

@@ -1,0 +1,52 @@
+// Folding engine with the constants of a caller's or a built-in record.
+// The steps and the mathematics are in fold_steps.h; this file says where the
+// constants come from: the record's folding constant k_e = x^e mod P' at
+// byte 16 + 4i becomes the multiplier k_e * x^32, and P' = poly * x^s.
+#include <cstring>
+
+#include "engines.h"
+#include "fold_steps.h"
+
+namespace zel {
+namespace {
+
+class RecordConstants {
+public:
+    explicit RecordConstants(const CrcOptPoly *record)
+        : bytes_(reinterpret_cast<const uint8_t *>(record)) {}
+
+    // Multipliers of F_128j: positions 2j-1 (x^(128j-32)) and 2j (x^(128j+32)).
+    fold::ConstPair fold_by(int j) const { return pair_at(2 * j - 1); }
+
+    // Final reduction: positions 0 (x^64) and 1 (x^96).
+    fold::ConstPair reduce() const { return pair_at(0); }
+
+    __m128i barrett(int s) const
+    {
+        uint64_t poly, mu;
+        std::memcpy(&poly, bytes_ + offsetof(CrcOptPoly, poly), sizeof poly);
+        std::memcpy(&mu, bytes_ + offsetof(CrcOptPoly, mu), sizeof mu);
+        return _mm_set_epi64x(static_cast<int64_t>(poly << s), static_cast<int64_t>(mu));
+    }
+
+private:
+    // Two adjacent 32-bit constants, each moved to the top of its 64-bit half.
+    fold::ConstPair pair_at(int position) const
+    {
+        const __m128i two = _mm_loadl_epi64(
+            reinterpret_cast<const __m128i *>(bytes_ + offsetof(CrcOptPoly, k) + 4 * position));
+        return {_mm_unpacklo_epi32(_mm_setzero_si128(), two)};
+    }
+
+    const uint8_t *bytes_;
+};
+
+} // namespace
+
+void ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                const CrcOptPoly *record, uint32_t *crc)
+{
+    *crc = fold::fold_crc(data, init, len, degree, RecordConstants(record));
+}
+
+} // namespace zel

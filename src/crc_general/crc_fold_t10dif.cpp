@@ -1,0 +1,36 @@
+// Folding engine for 0x18BB7 (CRC-16/T10-DIF), with the constants as
+// literals of the engine and the step code of fold_steps.h.
+//
+// n = 16, so P' = 0x18BB7 * x^16 and x^e mod P' = r_e * x^16 with
+// r_e = x^(e-16) mod 0x18BB7; the multiplier is r_e * x^48.
+#include "engines.h"
+#include "fold_steps.h"
+#include "t10dif_constants.h"
+
+namespace zel {
+namespace {
+
+struct T10DifConstants {
+    static __m128i pair(int position)
+    {
+        return _mm_set_epi64x(static_cast<int64_t>(uint64_t{t10dif::fold_remainders[position + 1]} << 48),
+                              static_cast<int64_t>(uint64_t{t10dif::fold_remainders[position]} << 48));
+    }
+    fold::ConstPair fold_by(int j) const { return {pair(2 * j - 1)}; }
+    fold::ConstPair reduce() const { return {pair(0)}; }
+    __m128i barrett(int) const
+    {
+        return _mm_set_epi64x(static_cast<int64_t>(t10dif::scaled_poly),
+                              static_cast<int64_t>(t10dif::barrett_mu));
+    }
+};
+
+} // namespace
+
+void ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                      const CrcOptPoly *, uint32_t *crc)
+{
+    *crc = fold::fold_crc(data, init, len, degree, T10DifConstants{});
+}
+
+} // namespace zel

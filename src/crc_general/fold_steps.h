@@ -1,0 +1,220 @@
+// Carry-less folding, the step code of both folding engines.
+//
+// Notation: n is the degree, s = 32 - n, P' = P * x^s (bit 32 set), and a
+// 16-byte block is read as a 128-bit polynomial with its first byte highest.
+// A constant k = x^e mod P' enters a 64x64 carry-less product as m = k * x^32,
+// so for any 64-bit h
+//     h (x) m  ==  h * x^(e+32)   (mod P' * x^32)
+// and is a multiple of x^32.  Folding a 128-bit state S forward by d bits,
+//     F_d(S) = hi(S) (x) m(d+32)  ^  lo(S) (x) m(d-32)  ==  S * x^d,
+// keeps every value congruent modulo P' * x^32 and the final division by
+// x^32 exact, for every polynomial of the four degrees (also those without
+// an x^0 term, where x has no inverse).
+//
+// Invariant: with p bytes read, S == M[0..p) + I' * x^(8p-32), where
+// I' = init * 2^s puts the initial value on the first 32 message bits.
+//
+// Plan by length L:
+//   L >= 256   eight lanes, one block each, folded by 1024 bits per 128-byte
+//              pass, merged in one step (lane j carried by 128 * (7 - j) bits);
+//   L >= 16    then single-lane folds by 128 bits, eight to a pass where
+//              possible, and a tail of T < 16 bytes: the last 16 bytes are
+//              loaded as one block ending at the message end, and
+//              S * x^(8T) + tail = A * x^128 + U, with A the top T bytes of S
+//              and U the rest of S shifted up with the tail blended in;
+//   4..15      S built in registers from two overlapping loads;
+//   1..3       straight to the Barrett step.
+// Final reduction: X1 = hi(S) (x) m96 ^ lo(S) * x^64  == S * x^64,
+//                  X2 = X1 mod x^96 ^ (X1 >> 96) (x) m64 == X1, below x^96;
+// Barrett with mu = floor(x^64 / P'):  Q = ((X2 >> 64) (x) mu) >> 32,
+//                  R32 = (X2 >> 32) ^ Q (x) P'  (mod x^32) = S * x^32 mod P',
+// and the CRC is R32 >> s.
+//
+// The message is read only inside its bounds: short messages by loads that
+// end at or before the last byte, the tail by re-reading folded bytes.
+#ifndef ZEL_FOLD_STEPS_H
+#define ZEL_FOLD_STEPS_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace zel::fold {
+
+#define ZEL_FOLD_INLINE [[gnu::always_inline]] inline
+
+// Constant pair for F_128j or the final reduction: m(lo) in the low half,
+// m(hi) in the high half.
+struct ConstPair {
+    __m128i v;
+};
+
+ZEL_FOLD_INLINE uint64_t load64(const uint8_t *p)
+{
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+ZEL_FOLD_INLINE uint32_t load32(const uint8_t *p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+ZEL_FOLD_INLINE __m128i load_block(const uint8_t *p)
+{
+    const __m128i byte_reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), byte_reverse);
+}
+
+ZEL_FOLD_INLINE __m128i fold(__m128i s, ConstPair k)
+{
+    return _mm_xor_si128(_mm_clmulepi64_si128(s, k.v, 0x00), _mm_clmulepi64_si128(s, k.v, 0x11));
+}
+
+ZEL_FOLD_INLINE __m128i fold_in(__m128i s, ConstPair k, const uint8_t *p)
+{
+    return _mm_xor_si128(fold(s, k), load_block(p));
+}
+
+// Byte shifts by T (1..15): the window at 16 - T shuffles a state left by T
+// bytes; XORed with 0x80 it shuffles right by 16 - T bytes and, as a blend
+// mask, picks bytes T..15 from its first operand.
+alignas(32) inline constexpr uint8_t shift_table[32] = {
+    0x00, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
+    0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x00,
+};
+
+// S * x^(8T) + (last T bytes), with `last_block` the block ending at the
+// message end.
+ZEL_FOLD_INLINE __m128i fold_tail(__m128i s, const uint8_t *last_block, int t, ConstPair k128)
+{
+    const __m128i shl = _mm_loadu_si128(reinterpret_cast<const __m128i *>(shift_table + 16 - t));
+    const __m128i shr = _mm_xor_si128(shl, _mm_set1_epi8(static_cast<char>(0x80)));
+    const __m128i top = _mm_shuffle_epi8(s, shr);
+    const __m128i rest = _mm_blendv_epi8(load_block(last_block), _mm_shuffle_epi8(s, shl), shr);
+    return _mm_xor_si128(fold(top, k128), rest);
+}
+
+// (A * x^32 mod P') >> s for A below x^64 given as the low half of `a`
+// (X2 / x^32 of the final reduction); `barrett` holds mu low, P' high.
+ZEL_FOLD_INLINE uint32_t barrett_reduce(__m128i a, __m128i barrett, int s)
+{
+    const __m128i q = _mm_srli_epi64(_mm_clmulepi64_si128(_mm_srli_epi64(a, 32), barrett, 0x00), 32);
+    const __m128i qp = _mm_clmulepi64_si128(q, barrett, 0x10);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_xor_si128(a, qp))) >> s;
+}
+
+// CRC from the 128-bit state; `reduce` holds m64 low, m96 high.
+ZEL_FOLD_INLINE uint32_t final_reduce(__m128i s, ConstPair reduce, __m128i barrett, int shift)
+{
+    const __m128i x1 = _mm_xor_si128(_mm_clmulepi64_si128(s, reduce.v, 0x11), _mm_slli_si128(s, 8));
+    const __m128i x1_low96 = _mm_blend_epi16(x1, _mm_setzero_si128(), 0xC0);
+    const __m128i x2 = _mm_xor_si128(x1_low96, _mm_clmulepi64_si128(_mm_srli_si128(x1, 12), reduce.v, 0x00));
+    return barrett_reduce(_mm_srli_si128(x2, 4), barrett, shift);
+}
+
+// 4 <= L <= 15: S = M + I' * x^(8L-32), from two overlapping loads that
+// both stay inside the message (their common bytes coincide, so OR joins them).
+ZEL_FOLD_INLINE __m128i short_state(const uint8_t *p, int32_t len, uint32_t init_top)
+{
+    unsigned __int128 m;
+    if (len >= 8) {
+        const uint64_t first = __builtin_bswap64(load64(p));
+        const uint64_t last = __builtin_bswap64(load64(p + len - 8));
+        m = (static_cast<unsigned __int128>(first) << (8 * len - 64)) | last;
+    } else {
+        const uint64_t first = __builtin_bswap32(load32(p));
+        const uint64_t last = __builtin_bswap32(load32(p + len - 4));
+        m = (first << (8 * len - 32)) | last;
+    }
+    m ^= static_cast<unsigned __int128>(init_top) << (8 * len - 32);
+    return _mm_set_epi64x(static_cast<int64_t>(m >> 64), static_cast<int64_t>(m));
+}
+
+// 1 <= L <= 3: X2 / x^32 = M * x^32 + I' * x^(8L), below x^64.
+ZEL_FOLD_INLINE __m128i tiny_dividend(const uint8_t *p, int32_t len, uint32_t init_top)
+{
+    uint64_t m = p[0];
+    if (len >= 2)
+        m = (m << 8) | p[1];
+    if (len == 3)
+        m = (m << 8) | p[2];
+    return _mm_cvtsi64_si128(static_cast<int64_t>((m << 32) ^ (uint64_t{init_top} << (8 * len))));
+}
+
+// Eight lanes from L >= 256: returns the merged state; *p advances past the
+// last whole 128-byte pass.
+template <class Constants>
+ZEL_FOLD_INLINE __m128i fold_eight_lanes(const uint8_t *&p, const uint8_t *end, __m128i init_block,
+                                         const Constants &c)
+{
+    __m128i v0 = _mm_xor_si128(load_block(p), init_block);
+    __m128i v1 = load_block(p + 16), v2 = load_block(p + 32), v3 = load_block(p + 48);
+    __m128i v4 = load_block(p + 64), v5 = load_block(p + 80), v6 = load_block(p + 96);
+    __m128i v7 = load_block(p + 112);
+    const ConstPair k1024 = c.fold_by(8);
+    for (p += 128; end - p >= 128; p += 128) {
+        v0 = fold_in(v0, k1024, p);
+        v1 = fold_in(v1, k1024, p + 16);
+        v2 = fold_in(v2, k1024, p + 32);
+        v3 = fold_in(v3, k1024, p + 48);
+        v4 = fold_in(v4, k1024, p + 64);
+        v5 = fold_in(v5, k1024, p + 80);
+        v6 = fold_in(v6, k1024, p + 96);
+        v7 = fold_in(v7, k1024, p + 112);
+    }
+    __m128i s = _mm_xor_si128(fold(v0, c.fold_by(7)), fold(v1, c.fold_by(6)));
+    s = _mm_xor_si128(s, _mm_xor_si128(fold(v2, c.fold_by(5)), fold(v3, c.fold_by(4))));
+    s = _mm_xor_si128(s, _mm_xor_si128(fold(v4, c.fold_by(3)), fold(v5, c.fold_by(2))));
+    return _mm_xor_si128(s, _mm_xor_si128(fold(v6, c.fold_by(1)), v7));
+}
+
+// The whole engine.  Constants supplies fold_by(j) (the pair for F_128j,
+// j = 1..8), reduce() and barrett(s).
+template <class Constants>
+ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, int32_t degree,
+                                  const Constants &c)
+{
+    const int s = 32 - degree;
+    const uint32_t init_top = init << s;
+    if (len < 4)
+        return barrett_reduce(tiny_dividend(p, len, init_top), c.barrett(s), s);
+    if (len < 16)
+        return final_reduce(short_state(p, len, init_top), c.reduce(), c.barrett(s), s);
+
+    const uint8_t *const end = p + len;
+    const __m128i init_block = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(init_top)), 12);
+    const ConstPair k128 = c.fold_by(1);
+    __m128i state;
+    if (len >= 256) {
+        state = fold_eight_lanes(p, end, init_block, c);
+    } else {
+        state = _mm_xor_si128(load_block(p), init_block);
+        p += 16;
+    }
+    for (; end - p >= 128; p += 128) {
+        state = fold_in(state, k128, p);
+        state = fold_in(state, k128, p + 16);
+        state = fold_in(state, k128, p + 32);
+        state = fold_in(state, k128, p + 48);
+        state = fold_in(state, k128, p + 64);
+        state = fold_in(state, k128, p + 80);
+        state = fold_in(state, k128, p + 96);
+        state = fold_in(state, k128, p + 112);
+    }
+    for (; end - p >= 16; p += 16)
+        state = fold_in(state, k128, p);
+    if (end != p)
+        state = fold_tail(state, end - 16, static_cast<int>(end - p), k128);
+    return final_reduce(state, c.reduce(), c.barrett(s), s);
+}
+
+#undef ZEL_FOLD_INLINE
+
+} // namespace zel::fold
+
+#endif
