@@ -1,0 +1,62 @@
+// Reference CRCs for the tests, written from the definition and sharing no
+// code with the library: the CRC of M (L bytes) for P of degree n and initial
+// value I is (M * x^n + I * x^(8L)) mod P, computed as two long divisions.
+#ifndef ZEL_TEST_REFERENCE_H
+#define ZEL_TEST_REFERENCE_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace ref {
+
+inline int degree(uint64_t poly)
+{
+    int n = -1;
+    for (int b = 0; b < 64; b++)
+        if ((poly >> b) & 1)
+            n = b;
+    return n;
+}
+
+// Remainder of a polynomial fed one coefficient at a time, highest first.
+class Divider {
+public:
+    explicit Divider(uint64_t poly) : poly_(poly), n_(degree(poly)) {}
+    void push(unsigned bit)
+    {
+        rem_ = (rem_ << 1) | bit;
+        if ((rem_ >> n_) & 1)
+            rem_ ^= poly_;
+    }
+    void push_zeros(uint64_t count)
+    {
+        for (uint64_t i = 0; i < count; i++)
+            push(0);
+    }
+    uint64_t remainder() const { return rem_; }
+    int n() const { return n_; }
+
+private:
+    uint64_t poly_;
+    int n_;
+    uint64_t rem_ = 0;
+};
+
+inline uint32_t crc(const uint8_t *msg, size_t len, uint64_t poly, uint32_t init)
+{
+    Divider m(poly);  // M * x^n
+    for (size_t i = 0; i < len; i++)
+        for (int b = 7; b >= 0; b--)
+            m.push((msg[i] >> b) & 1);
+    m.push_zeros(static_cast<uint64_t>(m.n()));
+
+    Divider i(poly);  // I * x^(8L), I reduced to its low n bits
+    for (int b = m.n() - 1; b >= 0; b--)
+        i.push((init >> b) & 1);
+    i.push_zeros(8 * static_cast<uint64_t>(len));
+    return static_cast<uint32_t>(m.remainder() ^ i.remainder());
+}
+
+} // namespace ref
+
+#endif

@@ -1,0 +1,31 @@
+// The version record.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "zeley8.h"
+
+TEST(Version, Record)
+{
+    const zelLibVersion *v = zeleGetLibVersion();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(zeleGetLibVersion(), v);
+    EXPECT_EQ(v->major, 2022);
+    EXPECT_EQ(v->minor, 0);
+    EXPECT_EQ(v->update, 0);
+    EXPECT_EQ(v->revision, 0x131E93B0);
+    EXPECT_EQ(std::memcmp(v->cpuCode, "y8\0\0", 4), 0);
+    EXPECT_STREQ(v->name, "zelE SSE4.2 (y8)");
+    EXPECT_STREQ(v->version, "2022.0.0 (r0x131e93b0)");
+    EXPECT_STREQ(v->buildDate, "Sep  4 2024");
+}
+
+TEST(Version, TextAgreesWithNumbers)
+{
+    const zelLibVersion *v = zeleGetLibVersion();
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d (r0x%x)", v->major, v->minor, v->update,
+                  static_cast<unsigned>(v->revision));
+    EXPECT_STREQ(v->version, text);
+}

@@ -1,0 +1,42 @@
+// Test double of libzelcore: same library name and soname, so the shipped
+// libzeley8 binds its ownGetFeature import to this one when a test loads it
+// first.  The answer is set by the test; every call is counted and the mask
+// of the last call kept.
+#include <atomic>
+#include <cstdint>
+
+#include "zelcore_double.h"
+
+namespace {
+
+std::atomic<int32_t> answer{1};
+std::atomic<int64_t> calls{0};
+std::atomic<uint64_t> last_mask{0};
+
+} // namespace
+
+extern "C" {
+
+ZELCORE_DOUBLE_API int32_t ownGetFeature(uint64_t mask)
+{
+    calls.fetch_add(1, std::memory_order_relaxed);
+    last_mask.store(mask, std::memory_order_relaxed);
+    return answer.load(std::memory_order_relaxed);
+}
+
+ZELCORE_DOUBLE_API void zelcoreDoubleSetAnswer(int32_t value)
+{
+    answer.store(value, std::memory_order_relaxed);
+}
+
+ZELCORE_DOUBLE_API int64_t zelcoreDoubleCalls(void)
+{
+    return calls.load(std::memory_order_relaxed);
+}
+
+ZELCORE_DOUBLE_API uint64_t zelcoreDoubleLastMask(void)
+{
+    return last_mask.load(std::memory_order_relaxed);
+}
+
+} // extern "C"

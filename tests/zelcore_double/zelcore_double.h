@@ -1,0 +1,27 @@
+// Control of the test-double zelcore: the answer ownGetFeature gives (any
+// value, default 1), and the calls it has seen.
+#ifndef ZELCORE_DOUBLE_H
+#define ZELCORE_DOUBLE_H
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#  define ZELCORE_DOUBLE_API __declspec(dllexport)
+#else
+#  define ZELCORE_DOUBLE_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+ZELCORE_DOUBLE_API int32_t ownGetFeature(uint64_t mask);
+ZELCORE_DOUBLE_API void zelcoreDoubleSetAnswer(int32_t value);
+ZELCORE_DOUBLE_API int64_t zelcoreDoubleCalls(void);
+ZELCORE_DOUBLE_API uint64_t zelcoreDoubleLastMask(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
