@@ -6,6 +6,7 @@
 // polynomial folds with a matching record, or runs bit-serially with
 // zelWarnBitwiseFallback when none is given.  Without the feature every
 // polynomial runs bit-serially, and a record given must still match.
+#include <array>
 #include <cstring>
 
 #include "engines.h"
@@ -15,22 +16,42 @@
 namespace zel {
 namespace {
 
-// The built-in record serving `poly`, null for 0x18BB7 and for polynomials
-// outside the table.
-const CrcOptPoly *builtin_record(uint64_t poly)
+// The seven polynomials served without the caller's record, found with one
+// multiplication: the top three bits of poly * hash_multiplier are distinct
+// for the seven.  A route without a record is the dedicated 0x18BB7 engine;
+// the empty slot holds a polynomial that hashes elsewhere, so it never matches.
+struct Route {
+    uint64_t poly;
+    const CrcOptPoly *record;
+};
+
+constexpr uint64_t hash_multiplier = 0xE1FAB9D78C7E134F;
+
+constexpr unsigned route_slot(uint64_t poly)
 {
-    switch (poly) {
-    case 0x11023: return &builtin_records[builtin_crc16];
-    case 0x11021: return &builtin_records[builtin_gcrc16];
-    case 0x1864CFB: return &builtin_records[builtin_crc24a];
-    case 0x1800063: return &builtin_records[builtin_crc24b];
-    case 0x1B2B117: return &builtin_records[builtin_crc24c];
-    case 0x104C11DB7: return &builtin_records[builtin_crc32];
-    default: return nullptr;
-    }
+    return static_cast<unsigned>((poly * hash_multiplier) >> 61);
 }
 
-constexpr uint64_t t10dif_poly = 0x18BB7;
+constexpr std::array<Route, 8> make_routes()
+{
+    std::array<Route, 8> routes{};
+    for (Route &r : routes)
+        r = {builtin_records[0].poly, nullptr};
+    for (const CrcOptPoly &rec : builtin_records)
+        routes[route_slot(rec.poly)] = {rec.poly, &rec == &builtin_records[builtin_t10dif] ? nullptr : &rec};
+    return routes;
+}
+
+constexpr bool routes_complete(const std::array<Route, 8> &routes)
+{
+    for (const CrcOptPoly &rec : builtin_records)
+        if (routes[route_slot(rec.poly)].poly != rec.poly)
+            return false;
+    return true;
+}
+
+constexpr std::array<Route, 8> routes = make_routes();
+static_assert(routes_complete(routes), "hash_multiplier must separate the seven polynomials");
 
 bool record_matches(const CrcOptPoly *record, uint64_t poly)
 {
@@ -55,12 +76,12 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
     const int degree = poly_degree(poly);
 
     if (can_fold) {
-        if (const CrcOptPoly *builtin = builtin_record(poly)) {
-            ownCrcFold(src, init, len, degree, builtin, crc);
-            return zelOk;
-        }
-        if (poly == t10dif_poly) {
-            ownCrcFoldT10Dif(src, init, len, 16, nullptr, crc);
+        const Route &route = routes[route_slot(poly)];
+        if (route.poly == poly) {
+            if (route.record != nullptr)
+                ownCrcFold(src, init, len, degree, route.record, crc);
+            else
+                ownCrcFoldT10Dif(src, init, len, 16, nullptr, crc);
             return zelOk;
         }
     }
