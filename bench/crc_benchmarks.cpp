@@ -1,0 +1,115 @@
+#include "crc_benchmarks.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "message.h"
+
+namespace bench {
+namespace {
+
+constexpr uint32_t single_init = 0x5A5A5A5A;
+
+template <class Crc>
+void time_single(benchmark::State &state, Crc crc)
+{
+    const auto len = static_cast<int32_t>(state.range(0));
+    const uint8_t *const msg = message();
+    for (auto _ : state) {
+        const uint8_t *p = msg;
+        uint32_t init = single_init;
+        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(init);
+        benchmark::DoNotOptimize(crc(p, len, init));
+    }
+    state.SetBytesProcessed(state.iterations() * len);
+}
+
+template <class Crc>
+void time_chained(benchmark::State &state, Crc crc)
+{
+    const auto len = static_cast<int32_t>(state.range(0));
+    const uint8_t *const msg = message();
+    uint32_t previous = single_init;
+    for (auto _ : state) {
+        const uint8_t *p = msg;
+        benchmark::DoNotOptimize(p);
+        if constexpr (Crc::takes_init)
+            previous = crc(p, len, previous);
+        else
+            previous = crc(p + (previous & 1), len, 0);
+    }
+    benchmark::DoNotOptimize(previous);
+    state.SetBytesProcessed(state.iterations() * len);
+}
+
+template <class Crc>
+void add(const std::string &name, Crc crc)
+{
+    auto *single = benchmark::RegisterBenchmark(("single/" + name).c_str(), time_single<Crc>, crc);
+    auto *chained = benchmark::RegisterBenchmark(("chained/" + name).c_str(), time_chained<Crc>, crc);
+    for (int64_t size : message_sizes) {
+        single->Arg(size);
+        if (size <= chained_max)
+            chained->Arg(size);
+    }
+}
+
+std::string hex(uint64_t poly)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(poly));
+    return text;
+}
+
+void add_folding(const CallerRecords &records)
+{
+    for (uint64_t poly : {0x11023ull, 0x11021ull, 0x18BB7ull, 0x1864CFBull, 0x1800063ull, 0x1B2B117ull, 0x104C11DB7ull})
+        add("zeley8:" + hex(poly), Zeley8General{poly, nullptr});
+    add("zeley8:record:" + hex(caller_poly24), Zeley8General{caller_poly24, &records.poly24});
+    add("zeley8:record:" + hex(caller_poly32), Zeley8General{caller_poly32, &records.poly32});
+}
+
+void add_bit_serial()
+{
+    for (uint64_t poly : {caller_poly16, caller_poly24, caller_poly32})
+        add("zeley8:bitwise:" + hex(poly), Zeley8General{poly, nullptr});
+    add("zelsCRC16_8u", Zeley8FixedBytes<zelsCRC16_8u>{});
+    add("zelsCRC24a_8u", Zeley8FixedBytes<zelsCRC24a_8u>{});
+    add("zelsCRC24b_8u", Zeley8FixedBytes<zelsCRC24b_8u>{});
+    add("zelsCRC24c_8u", Zeley8FixedBytes<zelsCRC24c_8u>{});
+    add("zelsCRC16_1u", Zeley8FixedBits<zelsCRC16_1u>{});
+    add("zelsCRC24a_1u", Zeley8FixedBits<zelsCRC24a_1u>{});
+    add("zelsCRC24b_1u", Zeley8FixedBits<zelsCRC24b_1u>{});
+    add("zelsCRC24c_1u", Zeley8FixedBits<zelsCRC24c_1u>{});
+}
+
+void add_peers()
+{
+    add("isal:crc16_t10dif", IsalT10Dif{});
+    add("isal:crc32_ieee", IsalCrc32Ieee{});
+    add("libdeflate:crc32", LibdeflateCrc32{});
+    add("zlib:crc32", ZlibCrc32{});
+    add("table:crc24a", TableCrc24a{});
+    add("slice8:crc32", Slice8Crc32{});
+    add("naive:0x11023", NaiveCrc<0x11023>{});
+    add("naive:0x1864CFB", NaiveCrc<0x1864CFB>{});
+    add("naive:0x1800063", NaiveCrc<0x1800063>{});
+    add("naive:0x1B2B117", NaiveCrc<0x1B2B117>{});
+    add("naive:" + hex(caller_poly16), NaiveCrc<caller_poly16>{});
+    add("naive:" + hex(caller_poly24), NaiveCrc<caller_poly24>{});
+    add("naive:" + hex(caller_poly32), NaiveCrc<caller_poly32>{});
+}
+
+} // namespace
+
+void register_crc_benchmarks(const CallerRecords &records)
+{
+    add_folding(records);
+    add_bit_serial();
+    add_peers();
+}
+
+} // namespace bench
