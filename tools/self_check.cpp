@@ -1,0 +1,227 @@
+#include "self_check.h"
+
+#include <cstdio>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "crc.h"
+#include "output.h"
+#include "presets.h"
+
+namespace zelcrc {
+namespace {
+
+std::span<const uint8_t> check_bytes()
+{
+    return {reinterpret_cast<const uint8_t *>(check_message.data()), check_message.size()};
+}
+
+CrcAlgorithm algorithm_of(const Preset &preset)
+{
+    return CrcAlgorithm(std::string(preset.name), preset.poly, preset.init);
+}
+
+std::string hex_crc(uint32_t crc, uint64_t poly)
+{
+    return format_crc(crc, poly_degree(poly), OutputFormat::hex);
+}
+
+// The fixed CRC computing this preset, if there is one: same polynomial and
+// initial value 0.
+const FixedCrc *fixed_crc_of(const Preset &preset)
+{
+    if (preset.init != 0)
+        return nullptr;
+    for (const FixedCrc &fixed : fixed_crcs())
+        if (fixed.poly == preset.poly)
+            return &fixed;
+    return nullptr;
+}
+
+// Whether zelsCRC_8u folds by carry-less multiplication on this processor.
+// A polynomial outside the built-in seven, given without a record, then
+// runs bitwise and says so with zelWarnBitwiseFallback; without the
+// feature every call is bitwise and that call returns zelOk.
+bool library_folds()
+{
+    const uint8_t byte = 0x5A;
+    uint32_t crc = 0;
+    const zelResult status = zelsCRC_8u(&byte, 1, 0x107, nullptr, 0, &crc);
+    require_success(status, "zelsCRC_8u");
+    return status == zelWarnBitwiseFallback;
+}
+
+// One way into the library, tried on one preset.
+struct Attempt {
+    zelResult status;
+    uint32_t crc;
+};
+
+// What one column of the --check table shows for one preset.
+struct Cell {
+    std::string text; // "OK built-in", "FAIL 0x1234", "-"
+    bool failed = false;
+};
+
+// `note` names the engine in the cell when the column leaves it open.
+Cell judge(const Attempt &attempt, zelResult expected_status, const Preset &preset, std::string_view note)
+{
+    if (attempt.status != expected_status)
+        return {std::string("FAIL ") + result_name(attempt.status), true};
+    if (attempt.crc != preset.check)
+        return {"FAIL " + hex_crc(attempt.crc, preset.poly), true};
+    return {note.empty() ? "OK" : "OK " + std::string(note), false};
+}
+
+Attempt general_call(std::span<const uint8_t> message, uint64_t poly, const CrcOptPoly *record,
+                     uint32_t init)
+{
+    Attempt attempt{0, 0};
+    attempt.status = zelsCRC_8u(message.data(), static_cast<int32_t>(message.size()), poly, record,
+                                init, &attempt.crc);
+    return attempt;
+}
+
+// The message in two calls, the CRC of the first piece being the initial
+// value of the second, as zelcrc reads large inputs.
+Attempt two_piece_call(const Preset &preset, const CrcOptPoly *record)
+{
+    const std::span<const uint8_t> message = check_bytes();
+    const Attempt first = general_call(message.first(4), preset.poly, record, preset.init);
+    if (first.status < 0)
+        return first;
+    return general_call(message.subspan(4), preset.poly, record, first.crc);
+}
+
+// The engines zelsCRC_8u picks, by the rules of zeley8.h.
+struct Engines {
+    bool folds;
+
+    const char *without_record(uint64_t poly) const
+    {
+        return folds && is_builtin_poly(poly) ? "built-in" : "bitwise";
+    }
+    const char *with_record(uint64_t poly) const
+    {
+        if (!folds)
+            return "bitwise";
+        return is_builtin_poly(poly) ? "built-in" : "record";
+    }
+    zelResult status_without_record(uint64_t poly) const
+    {
+        return folds && !is_builtin_poly(poly) ? zelWarnBitwiseFallback : zelOk;
+    }
+};
+
+// The cells of one preset's row; `engines_run` collects the engines that
+// were reached.
+std::vector<Cell> check_row(const Preset &preset, const Engines &engines, std::set<std::string> &engines_run)
+{
+    std::vector<Cell> cells;
+    auto add = [&](const Attempt &attempt, zelResult expected_status, const char *engine) {
+        const bool engine_is_column = std::string_view(engine).starts_with("fixed");
+        cells.push_back(judge(attempt, expected_status, preset, engine_is_column ? "" : engine));
+        engines_run.insert(engine);
+    };
+
+    add(general_call(check_bytes(), preset.poly, nullptr, preset.init),
+        engines.status_without_record(preset.poly), engines.without_record(preset.poly));
+
+    CrcOptPoly record{};
+    const zelResult generated = zelsGenCRCOptPoly_8u(preset.poly, &record);
+    if (generated < 0) {
+        const Cell failed{std::string("FAIL ") + result_name(generated), true};
+        cells.insert(cells.end(), {failed, failed});
+    } else {
+        add(general_call(check_bytes(), preset.poly, &record, preset.init), zelOk,
+            engines.with_record(preset.poly));
+        add(two_piece_call(preset, &record), zelOk, engines.with_record(preset.poly));
+    }
+
+    const FixedCrc *fixed = fixed_crc_of(preset);
+    if (fixed == nullptr) {
+        cells.insert(cells.end(), {Cell{"-"}, Cell{"-"}});
+        return cells;
+    }
+    Attempt bytes{0, 0};
+    bytes.status = fixed->bytes(check_bytes().data(), static_cast<int32_t>(check_bytes().size()), &bytes.crc);
+    add(bytes, zelOk, "fixed bytes");
+
+    Attempt bits{0, 0};
+    bits.status = fixed_crc_of_bits(*fixed, check_bytes(), 0, 8 * static_cast<int32_t>(check_bytes().size()),
+                                    &bits.crc);
+    add(bits, zelOk, "fixed bits");
+    return cells;
+}
+
+void print_check_header(bool folds)
+{
+    if (folds)
+        std::puts("carry-less multiplication: yes; the seven built-in polynomials fold with the\n"
+                  "library's constants (a record given is not used), any other with the caller's\n"
+                  "record, or bitwise without one");
+    else
+        std::puts("carry-less multiplication: no; every zelsCRC_8u call runs bitwise");
+    std::printf("%-20s %-12s %-14s %-14s %-14s %-14s %s\n", "preset", "check", "no record", "with record",
+                "in two pieces", "fixed bytes", "fixed bits");
+}
+
+std::string joined(const std::set<std::string> &names)
+{
+    std::string text;
+    for (const std::string &name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
+} // namespace
+
+ExitCode list_presets()
+{
+    bool all_match = true;
+    std::printf("%-20s %-8s %-13s %-6s %-12s %s\n", "preset", "alias", "polynomial", "degree", "init",
+                "check");
+    for (const Preset &preset : presets()) {
+        const uint32_t check = crc_of(algorithm_of(preset), check_bytes());
+        const std::string alias = preset.alias.empty() ? "-" : std::string(preset.alias);
+        std::printf("%-20.*s %-8s %-13s %-6d %-12s %s", static_cast<int>(preset.name.size()), preset.name.data(),
+                    alias.c_str(), format_hex(preset.poly).c_str(), poly_degree(preset.poly),
+                    hex_crc(preset.init, preset.poly).c_str(), hex_crc(check, preset.poly).c_str());
+        if (check != preset.check) {
+            std::printf("  MISMATCH, expected %s", hex_crc(preset.check, preset.poly).c_str());
+            all_match = false;
+        }
+        std::putchar('\n');
+    }
+    return all_match ? exit_ok : exit_check_failed;
+}
+
+ExitCode check_presets()
+{
+    const Engines engines{library_folds()};
+    print_check_header(engines.folds);
+    std::set<std::string> engines_run;
+    int failures = 0;
+    for (const Preset &preset : presets()) {
+        const std::vector<Cell> cells = check_row(preset, engines, engines_run);
+        std::printf("%-20.*s %-12s", static_cast<int>(preset.name.size()), preset.name.data(),
+                    hex_crc(preset.check, preset.poly).c_str());
+        for (size_t i = 0; i < cells.size(); i++) {
+            std::printf(i + 1 < cells.size() ? " %-14s" : " %s", cells[i].text.c_str());
+            failures += cells[i].failed ? 1 : 0;
+        }
+        std::putchar('\n');
+    }
+    std::printf("engines run: %s\n", joined(engines_run).c_str());
+    if (failures > 0) {
+        std::printf("FAIL: %d of the results above are wrong\n", failures);
+        return exit_check_failed;
+    }
+    std::printf("OK: all %zu presets give their check value on every path\n", presets().size());
+    return exit_ok;
+}
+
+} // namespace zelcrc
