@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "crc.h"
@@ -62,19 +63,9 @@ struct Attempt {
 
 // What one column of the --check table shows for one preset.
 struct Cell {
-    std::string text; // "OK built-in", "FAIL 0x1234", "-"
+    std::string text; // "OK built-in", "OK", "FAIL 0x1234", "-"
     bool failed = false;
 };
-
-// `note` names the engine in the cell when the column leaves it open.
-Cell judge(const Attempt &attempt, zelResult expected_status, const Preset &preset, std::string_view note)
-{
-    if (attempt.status != expected_status)
-        return {std::string("FAIL ") + result_name(attempt.status), true};
-    if (attempt.crc != preset.check)
-        return {"FAIL " + hex_crc(attempt.crc, preset.poly), true};
-    return {note.empty() ? "OK" : "OK " + std::string(note), false};
-}
 
 Attempt general_call(std::span<const uint8_t> message, uint64_t poly, const CrcOptPoly *record,
                      uint32_t init)
@@ -94,6 +85,21 @@ Attempt two_piece_call(const Preset &preset, const CrcOptPoly *record)
     if (first.status < 0)
         return first;
     return general_call(message.subspan(4), preset.poly, record, first.crc);
+}
+
+Attempt fixed_bytes_call(const FixedCrc &fixed)
+{
+    Attempt attempt{0, 0};
+    attempt.status = fixed.bytes(check_bytes().data(), static_cast<int32_t>(check_bytes().size()), &attempt.crc);
+    return attempt;
+}
+
+Attempt fixed_bits_call(const FixedCrc &fixed)
+{
+    Attempt attempt{0, 0};
+    const int32_t bit_length = 8 * static_cast<int32_t>(check_bytes().size());
+    attempt.status = fixed_crc_of_bits(fixed, check_bytes(), 0, bit_length, &attempt.crc);
+    return attempt;
 }
 
 // The engines zelsCRC_8u picks, by the rules of zeley8.h.
@@ -116,45 +122,74 @@ struct Engines {
     }
 };
 
-// The cells of one preset's row; `engines_run` collects the engines that
-// were reached.
-std::vector<Cell> check_row(const Preset &preset, const Engines &engines, std::set<std::string> &engines_run)
+// One preset's row of the --check table, filled column by column.
+class CheckRow {
+public:
+    CheckRow(const Preset &preset, std::set<std::string> &engines_run)
+        : preset_(preset), engines_run_(engines_run)
+    {
+    }
+
+    // A column whose cell names the engine that ran.
+    void add_engine_cell(const Attempt &attempt, zelResult expected_status, const char *engine)
+    {
+        cells_.push_back(judge(attempt, expected_status, std::string("OK ") + engine));
+        engines_run_.insert(engine);
+    }
+    // A column that is its own engine.
+    void add_cell(const Attempt &attempt, const char *engine)
+    {
+        cells_.push_back(judge(attempt, zelOk, "OK"));
+        engines_run_.insert(engine);
+    }
+    void add_failure(zelResult status) { cells_.push_back({std::string("FAIL ") + result_name(status), true}); }
+    void add_not_applicable() { cells_.push_back({"-"}); }
+
+    const std::vector<Cell> &cells() const { return cells_; }
+
+private:
+    Cell judge(const Attempt &attempt, zelResult expected_status, std::string ok_text) const
+    {
+        if (attempt.status != expected_status)
+            return {std::string("FAIL ") + result_name(attempt.status), true};
+        if (attempt.crc != preset_.check)
+            return {"FAIL " + hex_crc(attempt.crc, preset_.poly), true};
+        return {std::move(ok_text), false};
+    }
+
+    const Preset &preset_;
+    std::set<std::string> &engines_run_;
+    std::vector<Cell> cells_;
+};
+
+// zelsCRC_8u without a record, with a generated one, and in two pieces.
+void add_general_cells(CheckRow &row, const Preset &preset, const Engines &engines)
 {
-    std::vector<Cell> cells;
-    auto add = [&](const Attempt &attempt, zelResult expected_status, const char *engine) {
-        const bool engine_is_column = std::string_view(engine).starts_with("fixed");
-        cells.push_back(judge(attempt, expected_status, preset, engine_is_column ? "" : engine));
-        engines_run.insert(engine);
-    };
-
-    add(general_call(check_bytes(), preset.poly, nullptr, preset.init),
-        engines.status_without_record(preset.poly), engines.without_record(preset.poly));
-
+    row.add_engine_cell(general_call(check_bytes(), preset.poly, nullptr, preset.init),
+                        engines.status_without_record(preset.poly), engines.without_record(preset.poly));
     CrcOptPoly record{};
     const zelResult generated = zelsGenCRCOptPoly_8u(preset.poly, &record);
     if (generated < 0) {
-        const Cell failed{std::string("FAIL ") + result_name(generated), true};
-        cells.insert(cells.end(), {failed, failed});
-    } else {
-        add(general_call(check_bytes(), preset.poly, &record, preset.init), zelOk,
-            engines.with_record(preset.poly));
-        add(two_piece_call(preset, &record), zelOk, engines.with_record(preset.poly));
+        row.add_failure(generated);
+        row.add_failure(generated);
+        return;
     }
+    const char *engine = engines.with_record(preset.poly);
+    row.add_engine_cell(general_call(check_bytes(), preset.poly, &record, preset.init), zelOk, engine);
+    row.add_engine_cell(two_piece_call(preset, &record), zelOk, engine);
+}
 
+// The fixed CRC's byte and bit functions, for the presets they compute.
+void add_fixed_cells(CheckRow &row, const Preset &preset)
+{
     const FixedCrc *fixed = fixed_crc_of(preset);
     if (fixed == nullptr) {
-        cells.insert(cells.end(), {Cell{"-"}, Cell{"-"}});
-        return cells;
+        row.add_not_applicable();
+        row.add_not_applicable();
+        return;
     }
-    Attempt bytes{0, 0};
-    bytes.status = fixed->bytes(check_bytes().data(), static_cast<int32_t>(check_bytes().size()), &bytes.crc);
-    add(bytes, zelOk, "fixed bytes");
-
-    Attempt bits{0, 0};
-    bits.status = fixed_crc_of_bits(*fixed, check_bytes(), 0, 8 * static_cast<int32_t>(check_bytes().size()),
-                                    &bits.crc);
-    add(bits, zelOk, "fixed bits");
-    return cells;
+    row.add_cell(fixed_bytes_call(*fixed), "fixed bytes");
+    row.add_cell(fixed_bits_call(*fixed), "fixed bits");
 }
 
 void print_check_header(bool folds)
@@ -165,7 +200,7 @@ void print_check_header(bool folds)
                   "record, or bitwise without one");
     else
         std::puts("carry-less multiplication: no; every zelsCRC_8u call runs bitwise");
-    std::printf("%-20s %-12s %-14s %-14s %-14s %-14s %s\n", "preset", "check", "no record", "with record",
+    std::printf("%-20s %-12s %-16s %-16s %-16s %-16s %s\n", "preset", "check", "no record", "with record",
                 "in two pieces", "fixed bytes", "fixed bits");
 }
 
@@ -206,11 +241,14 @@ ExitCode check_presets()
     std::set<std::string> engines_run;
     int failures = 0;
     for (const Preset &preset : presets()) {
-        const std::vector<Cell> cells = check_row(preset, engines, engines_run);
+        CheckRow row(preset, engines_run);
+        add_general_cells(row, preset, engines);
+        add_fixed_cells(row, preset);
+        const std::vector<Cell> &cells = row.cells();
         std::printf("%-20.*s %-12s", static_cast<int>(preset.name.size()), preset.name.data(),
                     hex_crc(preset.check, preset.poly).c_str());
         for (size_t i = 0; i < cells.size(); i++) {
-            std::printf(i + 1 < cells.size() ? " %-14s" : " %s", cells[i].text.c_str());
+            std::printf(i + 1 < cells.size() ? " %-16s" : " %s", cells[i].text.c_str());
             failures += cells[i].failed ? 1 : 0;
         }
         std::putchar('\n');

@@ -3,6 +3,7 @@
 #   zelcrc_test.sh GROUP
 # CTest sets ZELCRC (the tool), ZELCRC_REFERENCE (crc_reference),
 # ZELCRC_WITHOUT_CLMUL (directory of the feature-less libzelcore),
+# ZELCRC_CORRUPT_CRC (preload library making zelsCRC_8u wrong),
 # ZELCRC_EXPECTED (expected outputs) and ZELCRC_EXPECTED_VERSION.
 # Exit status: 0 all checks passed, 1 a check failed, 77 group skipped.
 set -uo pipefail
@@ -60,6 +61,7 @@ expect_failure() {
 }
 
 zelcrc() { "$ZELCRC" "$@"; }
+corrupt_crc() { ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD="$ZELCRC_CORRUPT_CRC" "$@"; }
 without_clmul() { LD_LIBRARY_PATH="$ZELCRC_WITHOUT_CLMUL${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}" "$@"; }
 # The bytes zelcrc writes, in hexadecimal on one line.
 raw_bytes() { "$ZELCRC" "$@" | od -An -v -tx1 | xargs; }
@@ -131,6 +133,25 @@ test_check_without_clmul() {
   expect_file "$ZELCRC_EXPECTED/check_bitwise.txt" without_clmul "$ZELCRC" --check
   expect_file "$ZELCRC_EXPECTED/list.txt" without_clmul "$ZELCRC" --list
   expect_output "0x29B1  \"$digits\"" without_clmul "$ZELCRC" -p ccitt-false -s "$digits"
+}
+
+# A library whose zelsCRC_8u is off by one bit: --list marks every preset,
+# --check fails every zelsCRC_8u path but none of the fixed functions.
+test_mismatch() {
+  local out status
+  checks=$((checks + 1))
+  out=$(corrupt_crc "$ZELCRC" --list)
+  status=$?
+  [ "$status" -eq 1 ] || fail "--list with wrong CRCs: exit $status (want 1)"
+  [ "$out" == "$(cat "$ZELCRC_EXPECTED/list_mismatch.txt")" ] || fail "--list with wrong CRCs:"$'\n'"$out"
+
+  checks=$((checks + 1))
+  out=$(corrupt_crc "$ZELCRC" --check)
+  status=$?
+  [ "$status" -eq 1 ] || fail "--check with wrong CRCs: exit $status (want 1)"
+  [ "$(tail -n 1 <<<"$out")" == "FAIL: 33 of the results above are wrong" ] ||
+    fail "--check with wrong CRCs:"$'\n'"$out"
+  [ "$(grep -c '  OK  *OK$' <<<"$out")" -eq 4 ] || fail "--check with wrong CRCs, fixed columns:"$'\n'"$out"
 }
 
 test_inputs() {
@@ -315,7 +336,7 @@ test_progress_terminal() {
 }
 
 case $group in
-  version | help | check_values | list | check | check_without_clmul | inputs | formats | bits | large | \
+  version | help | check_values | list | check | check_without_clmul | mismatch | inputs | formats | bits | large | \
     errors | progress | progress_terminal) "test_$group" ;;
   *) echo "unknown group '$group'" >&2; exit 2 ;;
 esac
