@@ -1,0 +1,278 @@
+// zeley8.hpp, general CRC: presets, records, the incremental CRC, empty and
+// over-long messages, and errors, against the bit-serial reference.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <type_traits>
+
+#include "reference.h"
+#include "test_util.h"
+#include "zeley8.hpp"
+
+#if defined(_WIN32)
+#  include <windows.h>
+#else
+#  include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr int32_t present = 1, absent = 0;
+
+std::span<const std::byte> as_bytes(std::span<const uint8_t> s)
+{
+    return std::as_bytes(s);
+}
+
+TEST(CxxPresets, ParametersAndCheckValues)
+{
+    struct Row {
+        const char *name;
+        uint64_t poly;
+        uint32_t init, check;
+    };
+    const Row rows[] = {
+        {"CRC-24/LTE-A", 0x1864CFB, 0, 0xCDE703},       {"CRC-24/LTE-B", 0x1800063, 0, 0x23EF52},
+        {"gCRC24C", 0x1B2B117, 0, 0xF48279},            {"gCRC16", 0x11021, 0, 0x31C3},
+        {"CRC-16/T10-DIF", 0x18BB7, 0, 0xD0DB},         {"CRC-16/XMODEM", 0x11021, 0, 0x31C3},
+        {"CRC-16/CCITT-FALSE", 0x11021, 0xFFFF, 0x29B1}, {"CRC-32/MPEG-2", 0x104C11DB7, 0xFFFFFFFF, 0x0376E6E7},
+        {"CRC-8/SMBUS", 0x107, 0, 0xF4},                {"CRC-24/OPENPGP", 0x1864CFB, 0xB704CE, 0x21CF02},
+    };
+    ASSERT_EQ(std::size(zel::presets), std::size(rows));
+    for (size_t i = 0; i < std::size(rows); i++) {
+        const zel::Preset &p = zel::presets[i];
+        const Row &r = rows[i];
+        EXPECT_STREQ(p.name, r.name);
+        EXPECT_EQ(p.poly, r.poly) << r.name;
+        EXPECT_EQ(p.init, r.init) << r.name;
+        EXPECT_EQ(p.check, r.check) << r.name;
+        EXPECT_EQ(ref::crc(check_digits, 9, r.poly, r.init), r.check) << r.name;
+        for (int32_t answer : {present, absent}) {
+            FeatureAnswer a(answer);
+            EXPECT_EQ(zel::crc(p, check_digits), r.check) << r.name;
+            EXPECT_EQ(zel::crc(p, as_bytes(check_digits)), r.check) << r.name;
+            EXPECT_EQ(zel::Crc(p).update(check_digits).value(), r.check) << r.name;
+        }
+    }
+    static_assert(zel::crc32_mpeg2.width() == 32 && zel::crc8_smbus.width() == 8);
+}
+
+// Polynomials of every degree, inside and outside the built-in seven.
+const uint64_t polys[] = {0x107, 0x1AB, 0x11021, 0x18BB7, 0x1ABCD, 0x1864CFB,
+                          0x1000000, 0x104C11DB7, 0x1F4ACFB13};
+
+TEST(CxxGeneral, MatchesReferenceOnEveryEngine)
+{
+    std::mt19937_64 rng(21);
+    const std::vector<uint8_t> data = random_bytes(rng, 5000);
+    for (uint64_t poly : polys) {
+        const zel::Record record(poly);
+        EXPECT_EQ(record.poly(), poly);
+        for (size_t len : {1, 2, 3, 4, 15, 16, 17, 100, 255, 256, 257, 1000, 5000}) {
+            const std::span<const uint8_t> msg(data.data(), len);
+            const uint32_t init = static_cast<uint32_t>(rng());
+            const uint32_t want = ref::crc(msg.data(), len, poly, init);
+            for (int32_t answer : {present, absent}) {
+                FeatureAnswer a(answer);
+                EXPECT_EQ(zel::crc(record, msg, init), want) << std::hex << poly << std::dec << " " << len;
+                EXPECT_EQ(zel::crc(record, as_bytes(msg), init), want);
+                EXPECT_EQ(zel::crc(poly, msg, init), want) << std::hex << poly << std::dec << " " << len;
+                EXPECT_EQ(zel::crc(poly, as_bytes(msg), init), want);
+            }
+        }
+    }
+}
+
+TEST(CxxGeneral, EmptyMessageGivesInitModuloTwoToTheN)
+{
+    const std::span<const uint8_t> empty;
+    for (uint64_t poly : polys) {
+        const zel::Record record(poly);
+        const int n = record.width();
+        for (uint32_t init : {0u, 1u, 0xB704CEu, 0xFFFFFFFFu}) {
+            const uint32_t want = n == 32 ? init : init % (uint32_t{1} << n);
+            EXPECT_EQ(zel::crc(poly, empty, init), want) << std::hex << poly;
+            EXPECT_EQ(zel::crc(record, std::span<const std::byte>(), init), want);
+            zel::Crc running(record, init);
+            EXPECT_EQ(running.value(), want);
+            EXPECT_EQ(running.update(empty).value(), want);
+        }
+    }
+    EXPECT_EQ(zel::crc(zel::crc16_ccitt_false, empty), 0xFFFFu);
+}
+
+// A message in pieces, empty pieces among them, gives the CRC of the whole.
+TEST(CxxIncremental, PiecesGiveTheWholeCrc)
+{
+    std::mt19937_64 rng(22);
+    const std::vector<uint8_t> msg = random_bytes(rng, 6000);
+    for (uint64_t poly : polys) {
+        const uint32_t init = static_cast<uint32_t>(rng());
+        const uint32_t want = ref::crc(msg.data(), msg.size(), poly, init);
+        zel::Crc running(zel::Record(poly), init);
+        for (int round = 0; round < 2; round++) {
+            size_t at = 0;
+            while (at < msg.size()) {
+                const size_t n = std::min(msg.size() - at, static_cast<size_t>(rng() % 700));
+                const std::span<const uint8_t> piece(msg.data() + at, n);
+                if (n % 2)
+                    running.update(piece);
+                else
+                    running.update(as_bytes(piece));
+                at += n;
+            }
+            EXPECT_EQ(running.value(), want) << std::hex << poly << " round " << round;
+            running.reset();
+        }
+    }
+}
+
+// Independent arithmetic for the long messages: a * b mod P, x^e mod P.
+uint64_t mul_mod(uint64_t a, uint64_t b, uint64_t poly)
+{
+    const int n = ref::degree(poly);
+    uint64_t r = 0;
+    for (int bit = n - 1; bit >= 0; bit--) {
+        r <<= 1;
+        if ((r >> n) & 1)
+            r ^= poly;
+        if ((b >> bit) & 1)
+            r ^= a;
+    }
+    return r;
+}
+
+uint64_t x_pow_mod(uint64_t e, uint64_t poly)
+{
+    uint64_t result = 1, base = 2 % poly;
+    for (; e != 0; e >>= 1) {
+        if (e & 1)
+            result = mul_mod(result, base, poly);
+        base = mul_mod(base, base, poly);
+    }
+    return result;
+}
+
+// A zero-filled mapping of `size` bytes, backed only where written.
+class SparseBuffer {
+public:
+    explicit SparseBuffer(size_t size) : size_(size)
+    {
+#if defined(_WIN32)
+        data_ = static_cast<uint8_t *>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        ok_ = data_ != nullptr;
+#else
+        void *m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        ok_ = m != MAP_FAILED;
+        data_ = static_cast<uint8_t *>(m);
+#endif
+    }
+    ~SparseBuffer()
+    {
+        if (!ok_)
+            return;
+#if defined(_WIN32)
+        VirtualFree(data_, 0, MEM_RELEASE);
+#else
+        munmap(data_, size_);
+#endif
+    }
+    SparseBuffer(const SparseBuffer &) = delete;
+    SparseBuffer &operator=(const SparseBuffer &) = delete;
+
+    bool ok() const { return ok_; }
+    uint8_t *data() { return data_; }
+    std::span<const uint8_t> span() const { return {data_, size_}; }
+
+private:
+    size_t size_;
+    uint8_t *data_ = nullptr;
+    bool ok_ = false;
+};
+
+// Beyond INT32_MAX bytes the message is cut into blocks: random bytes around
+// the cut and at the end, zeros elsewhere.
+TEST(CxxGeneral, LongerThanInt32MaxIsCutIntoBlocks)
+{
+    const size_t cut = INT32_MAX, len = cut + 4096 + 77;
+    SparseBuffer buf(len);
+    ASSERT_TRUE(buf.ok()) << "cannot map " << len << " bytes";
+    std::mt19937_64 rng(23);
+    struct Run {
+        size_t at, n;
+    };
+    const Run runs[] = {{cut - 40, 100}, {len - 50, 50}};
+    for (const Run &r : runs)
+        for (size_t i = 0; i < r.n; i++)
+            buf.data()[r.at + i] = static_cast<uint8_t>(rng());
+
+    auto expected = [&](uint64_t poly, uint32_t init) {
+        uint64_t rem = ref::crc(nullptr, 0, poly, init);
+        size_t at = 0;
+        for (const Run &r : runs) {
+            rem = mul_mod(rem, x_pow_mod(8 * (r.at - at), poly), poly);
+            rem = ref::crc(buf.data() + r.at, r.n, poly, static_cast<uint32_t>(rem));
+            at = r.at + r.n;
+        }
+        return static_cast<uint32_t>(rem);
+    };
+
+    const zel::Record record(0x1F4ACFB13);
+    EXPECT_EQ(zel::crc(zel::crc32_mpeg2, buf.span()), expected(0x104C11DB7, 0xFFFFFFFF));
+    EXPECT_EQ(zel::crc(record, buf.span(), 0x12345678), expected(0x1F4ACFB13, 0x12345678));
+    EXPECT_EQ(zel::Crc(zel::crc16_ccitt_false).update(buf.span()).value(), expected(0x11021, 0xFFFF));
+    EXPECT_EQ(zel::crc24a(buf.span()), expected(0x1864CFB, 0));
+}
+
+void expect_error(const std::function<void()> &call, zelResult status, const char *what)
+{
+    try {
+        call();
+        ADD_FAILURE() << what << ": no exception";
+    } catch (const zel::Error &e) {
+        EXPECT_EQ(e.status(), status) << what;
+        EXPECT_NE(std::string(e.what()).find(zel::Error::describe(status)), std::string::npos) << e.what();
+    }
+}
+
+TEST(CxxErrors, CarryTheStatus)
+{
+    const std::span<const uint8_t> digits(check_digits), empty;
+    uint8_t frame[5] = {1, 2, 3, 4, 5};
+    const uint8_t frame_before[5] = {1, 2, 3, 4, 5};
+    struct Case {
+        const char *what;
+        std::function<void()> call;
+        zelResult status;
+    };
+    const Case cases[] = {
+        {"record of degree 17", [] { (void)zel::Record(0x3FFFF); }, zelErrPolyDegree},
+        {"record of degree 33", [] { (void)zel::Record(0x200000000); }, zelErrPolyDegree},
+        {"crc of degree 15", [&] { (void)zel::crc(0x8005, digits); }, zelErrPolyDegree},
+        {"empty crc of degree 15", [&] { (void)zel::crc(0x8005, empty); }, zelErrPolyDegree},
+        {"zero polynomial", [&] { (void)zel::crc(0, empty); }, zelErrPolyDegree},
+        {"bits beyond the buffer", [&] { (void)zel::crc24a.bits(digits, 73); }, zelErrLength},
+        {"first bit 8", [&] { (void)zel::crc16.bits(digits, 9, 8); }, zelErrBitOffset},
+        {"field beyond the frame", [&] { zel::crc24b.attach(frame, 17); }, zelErrLength},
+        {"read field beyond", [&] { (void)zel::crc16.field(frame, 25); }, zelErrLength},
+        {"check beyond", [&] { (void)zel::crc24c.check(frame, 20); }, zelErrLength},
+    };
+    for (const Case &c : cases)
+        expect_error(c.call, c.status, c.what);
+    EXPECT_EQ(std::memcmp(frame, frame_before, sizeof frame), 0);
+    static_assert(std::is_base_of_v<std::runtime_error, zel::Error>);
+}
+
+// A polynomial outside the seven without a record goes bit-serial with a
+// warning status: the C++ layer returns the correct CRC.
+TEST(CxxGeneral, WarningIsNoError)
+{
+    uint32_t c_crc = 0;
+    ASSERT_EQ(zelsCRC_8u(check_digits, 9, 0x1ABCD, nullptr, 7, &c_crc), zelWarnBitwiseFallback);
+    EXPECT_EQ(zel::crc(0x1ABCD, check_digits, 7), c_crc);
+    EXPECT_EQ(c_crc, ref::crc(check_digits, 9, 0x1ABCD, 7));
+}
+
+} // namespace
