@@ -16,15 +16,11 @@ const char *result_name(zelResult status)
     }
 }
 
-std::string library_failure(const char *function, zelResult status)
-{
-    return std::string(function) + " failed: " + result_name(status) + " (" + std::to_string(status) + ")";
-}
-
 void require_success(zelResult status, const char *function)
 {
     if (status < 0)
-        throw ToolError(exit_library, library_failure(function, status));
+        throw ToolError(exit_library, std::string(function) + " failed: " + result_name(status) + " (" +
+                                          std::to_string(status) + ")");
 }
 
 } // namespace zelcrc

@@ -43,10 +43,8 @@ public:
 // The name of a status code, "zelErrPolyDegree" for -228.
 const char *result_name(zelResult status);
 
-// "zelsCRC_8u failed: zelErrPolyDegree (-228)"
-std::string library_failure(const char *function, zelResult status);
-
-// Throws ToolError(exit_library) when `status` is an error; warnings pass.
+// Throws ToolError(exit_library) when `status` is an error, with the message
+// "zelsCRC_8u failed: zelErrPolyDegree (-228)"; warnings pass.
 void require_success(zelResult status, const char *function);
 
 } // namespace zelcrc

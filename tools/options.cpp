@@ -41,9 +41,10 @@ library: most significant bit first, no reflection, no final XOR.  The CRC of
 a message M of L bytes for a polynomial P of degree n and initial value I is
 (M * x^n + I * x^(8L)) mod P.
 
-Inputs, one output line each, in the order given (none: standard input):
+Inputs, in the order given (none: standard input):
   FILE                 the bytes of the file; "-" is standard input
   -s, --string TEXT    the bytes of TEXT (may be repeated)
+  --                   ends the options: the arguments after it are files
 
 Which CRC (with none of these: the four fixed CRCs CRC16, CRC24A, CRC24B
 and CRC24C of the library, each line holding all four):
@@ -63,7 +64,8 @@ Bit strings (fixed CRCs only):
       --offset N       source bit offset (default 0): the first byte loses
                        its bits below N mod 32 (all of them for 8 to 31)
 
-Output:
+Output, one line per input: the CRC, two blanks and the input's name (the
+file name, "-" for standard input, a string in double quotes):
       --format FORMAT  hex (default: 0x and n/4 digits), dec, or raw (the n/8
                        CRC bytes, most significant first, and nothing else)
 
