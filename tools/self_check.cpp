@@ -90,7 +90,8 @@ Attempt two_piece_call(const Preset &preset, const CrcOptPoly *record)
 Attempt fixed_bytes_call(const FixedCrc &fixed)
 {
     Attempt attempt{0, 0};
-    attempt.status = fixed.bytes(check_bytes().data(), static_cast<int32_t>(check_bytes().size()), &attempt.crc);
+    const std::span<const uint8_t> message = check_bytes();
+    attempt.status = fixed.bytes(message.data(), static_cast<int32_t>(message.size()), &attempt.crc);
     return attempt;
 }
 
@@ -142,7 +143,10 @@ public:
         cells_.push_back(judge(attempt, zelOk, "OK"));
         engines_run_.insert(engine);
     }
-    void add_failure(zelResult status) { cells_.push_back({std::string("FAIL ") + result_name(status), true}); }
+    void add_failure(zelResult status)
+    {
+        cells_.push_back({std::string("FAIL ") + result_name(status), true});
+    }
     void add_not_applicable() { cells_.push_back({"-"}); }
 
     const std::vector<Cell> &cells() const { return cells_; }
@@ -222,8 +226,9 @@ ExitCode list_presets()
     for (const Preset &preset : presets()) {
         const uint32_t check = crc_of(algorithm_of(preset), check_bytes());
         const std::string alias = preset.alias.empty() ? "-" : std::string(preset.alias);
-        std::printf("%-20.*s %-8s %-13s %-6d %-12s %s", static_cast<int>(preset.name.size()), preset.name.data(),
-                    alias.c_str(), format_hex(preset.poly).c_str(), poly_degree(preset.poly),
+        const std::string name(preset.name);
+        std::printf("%-20s %-8s %-13s %-6d %-12s %s", name.c_str(), alias.c_str(),
+                    format_hex(preset.poly).c_str(), poly_degree(preset.poly),
                     hex_crc(preset.init, preset.poly).c_str(), hex_crc(check, preset.poly).c_str());
         if (check != preset.check) {
             std::printf("  MISMATCH, expected %s", hex_crc(preset.check, preset.poly).c_str());
@@ -245,8 +250,8 @@ ExitCode check_presets()
         add_general_cells(row, preset, engines);
         add_fixed_cells(row, preset);
         const std::vector<Cell> &cells = row.cells();
-        std::printf("%-20.*s %-12s", static_cast<int>(preset.name.size()), preset.name.data(),
-                    hex_crc(preset.check, preset.poly).c_str());
+        const std::string name(preset.name);
+        std::printf("%-20s %-12s", name.c_str(), hex_crc(preset.check, preset.poly).c_str());
         for (size_t i = 0; i < cells.size(); i++) {
             std::printf(i + 1 < cells.size() ? " %-16s" : " %s", cells[i].text.c_str());
             failures += cells[i].failed ? 1 : 0;

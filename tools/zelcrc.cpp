@@ -2,6 +2,7 @@
 // library, with named presets, bit strings, and a self check of the
 // library's engines.  See print_usage (options.cpp) for the command line.
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <span>
 #include <string>
@@ -34,9 +35,9 @@ void print_version()
     const char *cpu_end = std::find(std::begin(version->cpuCode), std::end(version->cpuCode), '\0');
     const std::string cpu_code(std::begin(version->cpuCode), cpu_end);
     std::printf("zelcrc, version record of the loaded zeley8 library:\n");
-    std::printf("  release     %d.%d.%d\n", static_cast<int>(version->major), static_cast<int>(version->minor),
-                static_cast<int>(version->update));
-    std::printf("  revision    0x%x\n", static_cast<unsigned>(version->revision));
+    std::printf("  release     %" PRId32 ".%" PRId32 ".%" PRId32 "\n", version->major, version->minor,
+                version->update);
+    std::printf("  revision    0x%" PRIx32 "\n", static_cast<uint32_t>(version->revision));
     std::printf("  cpu code    %s\n", cpu_code.c_str());
     std::printf("  name        %s\n", text_or_none(version->name));
     std::printf("  version     %s\n", text_or_none(version->version));
@@ -47,8 +48,8 @@ void print_version()
 std::vector<CrcAlgorithm> selected_algorithms(const Options &options)
 {
     std::vector<CrcAlgorithm> algorithms;
-    if (options.preset != nullptr)
-        algorithms.emplace_back(std::string(options.preset->name), options.preset->poly, options.preset->init);
+    if (const Preset *preset = options.preset)
+        algorithms.emplace_back(std::string(preset->name), preset->poly, preset->init);
     else if (options.poly)
         algorithms.emplace_back("CRC", *options.poly, options.init.value_or(0));
     else if (options.fixed != nullptr)

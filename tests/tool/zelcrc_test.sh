@@ -119,10 +119,12 @@ test_list() {
   expect_file "$ZELCRC_EXPECTED/list.txt" zelcrc --list
 }
 
-# --check on this machine's engines; the first line says which ones.
+# --check on this machine's engines: folding where the processor has
+# carry-less multiplication (as /proc/cpuinfo tells), bitwise elsewhere.
 test_check() {
+  [ -r /proc/cpuinfo ] || { echo "no /proc/cpuinfo to tell the processor's features"; exit 77; }
   local expected=$ZELCRC_EXPECTED/check_bitwise.txt
-  if zelcrc --check | head -n 1 | grep -q '^carry-less multiplication: yes'; then
+  if grep -qw pclmulqdq /proc/cpuinfo; then
     expected=$ZELCRC_EXPECTED/check_folding.txt
   fi
   expect_file "$expected" zelcrc --check
@@ -331,13 +333,14 @@ test_progress_terminal() {
   checks=$((checks + 1))
   script -qec "\"$ZELCRC\" -p mpeg-2 \"$work/zeros\" >\"$work/stdout\"" /dev/null >"$work/terminal" ||
     fail "zelcrc under script(1) failed"
-  grep -qE "zelcrc: .*zeros \[#{40}\] 100%" "$work/terminal" || fail "no progress bar on the terminal: $(head -c 200 "$work/terminal" | od -c | head -n 4)"
+  grep -qE "zelcrc: .*zeros \[#{40}\] 100%" "$work/terminal" ||
+    fail "no progress bar on the terminal: $(head -c 200 "$work/terminal" | od -c | head -n 4)"
   [ "$(cat "$work/stdout")" == "$want  $work/zeros" ] || fail "result under a terminal: $(cat "$work/stdout")"
 }
 
 case $group in
-  version | help | check_values | list | check | check_without_clmul | mismatch | inputs | formats | bits | large | \
-    errors | progress | progress_terminal) "test_$group" ;;
+  version | help | check_values | list | check | check_without_clmul | mismatch | inputs | formats | \
+    bits | large | errors | progress | progress_terminal) "test_$group" ;;
   *) echo "unknown group '$group'" >&2; exit 2 ;;
 esac
 
