@@ -13,14 +13,14 @@ namespace {
 
 enum class OptionId { help, version, list, check, string, preset, poly, init, fixed, bits, offset, format };
 
-struct OptionSpec {
+struct OptionEntry {
     std::string_view long_name;
     std::string_view short_name; // empty when none
     OptionId id;
     bool takes_value;
 };
 
-constexpr OptionSpec option_table[] = {
+constexpr OptionEntry option_table[] = {
     {"--help", "-h", OptionId::help, false},
     {"--version", "", OptionId::version, false},
     {"--list", "", OptionId::list, false},
@@ -101,11 +101,11 @@ SplitArgument split_argument(std::string_view arg)
     return {arg.substr(0, equals), arg.substr(equals + 1)};
 }
 
-const OptionSpec *find_option(std::string_view name)
+const OptionEntry *find_option(std::string_view name)
 {
-    for (const OptionSpec &spec : option_table)
-        if (spec.long_name == name || (!spec.short_name.empty() && spec.short_name == name))
-            return &spec;
+    for (const OptionEntry &entry : option_table)
+        if (entry.long_name == name || (!entry.short_name.empty() && entry.short_name == name))
+            return &entry;
     return nullptr;
 }
 
@@ -168,7 +168,7 @@ const FixedCrc &parse_fixed(std::string_view name)
 // Collects the options one by one, then checks how they combine.
 class Parser {
 public:
-    void take(const OptionSpec &spec, std::string_view value);
+    void take(const OptionEntry &entry, std::string_view value);
     void take_input(std::string_view arg);
     Options finish();
 
@@ -183,25 +183,25 @@ private:
     std::string_view mode_name_;
 };
 
-void Parser::take(const OptionSpec &spec, std::string_view value)
+void Parser::take(const OptionEntry &entry, std::string_view value)
 {
-    if (spec.id != OptionId::string && given(spec.id))
-        throw UsageError(std::string(spec.long_name) + " given more than once");
-    given_.insert(spec.id);
-    switch (spec.id) {
+    if (entry.id != OptionId::string && given(entry.id))
+        throw UsageError(std::string(entry.long_name) + " given more than once");
+    given_.insert(entry.id);
+    switch (entry.id) {
     case OptionId::help: help_ = true; break;
-    case OptionId::version: set_mode(Mode::version, spec.long_name); break;
-    case OptionId::list: set_mode(Mode::list, spec.long_name); break;
-    case OptionId::check: set_mode(Mode::check, spec.long_name); break;
+    case OptionId::version: set_mode(Mode::version, entry.long_name); break;
+    case OptionId::list: set_mode(Mode::list, entry.long_name); break;
+    case OptionId::check: set_mode(Mode::check, entry.long_name); break;
     case OptionId::string: options_.inputs.push_back({Input::Kind::text, std::string(value)}); break;
     case OptionId::preset: options_.preset = &parse_preset(value); break;
-    case OptionId::poly: options_.poly = parse_hex(spec.long_name, value, UINT64_MAX); break;
+    case OptionId::poly: options_.poly = parse_hex(entry.long_name, value, UINT64_MAX); break;
     case OptionId::init:
-        options_.init = static_cast<uint32_t>(parse_hex(spec.long_name, value, UINT32_MAX));
+        options_.init = static_cast<uint32_t>(parse_hex(entry.long_name, value, UINT32_MAX));
         break;
     case OptionId::fixed: options_.fixed = &parse_fixed(value); break;
-    case OptionId::bits: options_.bit_length = parse_count(spec.long_name, value, 1); break;
-    case OptionId::offset: options_.bit_offset = parse_count(spec.long_name, value, 0); break;
+    case OptionId::bits: options_.bit_length = parse_count(entry.long_name, value, 1); break;
+    case OptionId::offset: options_.bit_offset = parse_count(entry.long_name, value, 0); break;
     case OptionId::format: options_.format = parse_format(value); break;
     }
 }
@@ -267,21 +267,21 @@ Options parse_arguments(std::span<char *const> args)
             continue;
         }
         const SplitArgument split = split_argument(arg);
-        const OptionSpec *spec = find_option(split.name);
-        if (spec == nullptr)
+        const OptionEntry *entry = find_option(split.name);
+        if (entry == nullptr)
             throw UsageError("unknown option " + quoted(split.name));
-        if (!spec->takes_value && split.value)
-            throw UsageError(std::string(spec->long_name) + " takes no value");
+        if (!entry->takes_value && split.value)
+            throw UsageError(std::string(entry->long_name) + " takes no value");
         std::string_view value;
-        if (spec->takes_value) {
+        if (entry->takes_value) {
             if (split.value)
                 value = *split.value;
             else if (i + 1 < args.size())
                 value = args[++i];
             else
-                throw UsageError(std::string(spec->long_name) + " needs a value");
+                throw UsageError(std::string(entry->long_name) + " needs a value");
         }
-        parser.take(*spec, value);
+        parser.take(*entry, value);
     }
     return parser.finish();
 }
