@@ -295,7 +295,7 @@ public:
         uint32_t value = 0;
         for (int i = 0; i < width(); i++) {
             const std::size_t pos = bit_pos + static_cast<std::size_t>(i);
-            value |= uint32_t{(frame[pos / 8] >> (pos % 8)) & 1u} << i;
+            value |= (uint32_t{frame[pos / 8]} >> (pos % 8) & 1u) << i;
         }
         return value;
     }

@@ -196,6 +196,9 @@ private:
 // the cut and at the end, zeros elsewhere.
 TEST(CxxGeneral, LongerThanInt32MaxIsCutIntoBlocks)
 {
+#if defined(ZEL_TSAN_BUILD)
+    GTEST_SKIP() << "ThreadSanitizer records every byte read in its shadow: 2 GiB of reads exceed memory";
+#endif
     const size_t cut = INT32_MAX, len = cut + 4096 + 77;
     SparseBuffer buf(len);
     ASSERT_TRUE(buf.ok()) << "cannot map " << len << " bytes";
