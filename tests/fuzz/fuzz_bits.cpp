@@ -1,6 +1,7 @@
 // Fuzz target of the four bit-string CRCs against a model of their rules:
 // which source bits enter, where the CRC lands, the order of the checks, and
-// that nothing else is written.
+// that nothing else is written.  The byte-stream CRC of the same polynomial
+// is checked on the whole source bytes beside it.
 //
 // Input (fuzz_support.h reads it; make_corpus.py writes it):
 //   byte 0         function: CRC16, CRC24A, CRC24B, CRC24C (mod 4)
@@ -33,19 +34,21 @@
 namespace {
 
 using BitCrc = zelResult (*)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t);
+using ByteCrc = zelResult (*)(const uint8_t *, int32_t, uint32_t *);
 
 struct BitFn {
     const char *name;
     BitCrc fn;
+    ByteCrc bytes;  // the byte-stream CRC of the same polynomial
     uint64_t poly;
-    int k;  // CRC bytes
+    int k;          // CRC bytes
 };
 
 const BitFn bit_fns[4] = {
-    {"CRC16", zelsCRC16_1u, 0x11023, 2},
-    {"CRC24A", zelsCRC24a_1u, 0x1864CFB, 3},
-    {"CRC24B", zelsCRC24b_1u, 0x1800063, 3},
-    {"CRC24C", zelsCRC24c_1u, 0x1B2B117, 3},
+    {"CRC16", zelsCRC16_1u, zelsCRC16_8u, 0x11023, 2},
+    {"CRC24A", zelsCRC24a_1u, zelsCRC24a_8u, 0x1864CFB, 3},
+    {"CRC24B", zelsCRC24b_1u, zelsCRC24b_8u, 0x1800063, 3},
+    {"CRC24C", zelsCRC24c_1u, zelsCRC24c_8u, 0x1B2B117, 3},
 };
 
 constexpr size_t area_size = 16;
@@ -182,6 +185,20 @@ void expect_status(const Case &c, const char *where, zelResult got, zelResult wa
                 where, c.src_off, c.dst_off, c.bit_len, got, want);
 }
 
+// The byte-stream CRC over the source's bytes, unmasked, with the same null
+// pointers (the destination's standing for the result's) and lengths below 1.
+void check_bytes(const Case &c, const uint8_t *src)
+{
+    uint32_t out[3] = {0xA5A5A5A5, 0x5A5A5A5A, 0xA5A5A5A5};
+    const int32_t len = c.bit_len >= 1 ? static_cast<int32_t>(c.nbytes) : c.bit_len;
+    const zelResult want = c.null_src || c.null_dst ? zelErrNullPointer : len < 1 ? zelErrLength : zelOk;
+    const uint32_t want_crc = want == zelOk ? ref::crc(src, c.nbytes, c.f->poly, 0) : 0x5A5A5A5A;
+    const zelResult st = c.f->bytes(c.null_src ? nullptr : src, len, c.null_dst ? nullptr : &out[1]);
+    FUZZ_EXPECT(st == want && out[0] == 0xA5A5A5A5 && out[1] == want_crc && out[2] == 0xA5A5A5A5,
+                "%s bytes: len %d: status %d result 0x%x, want %d 0x%x", c.f->name, len, st, out[1], want,
+                want_crc);
+}
+
 // Source read-only against a guard page (at its start or end), destination
 // in its own canary area.
 void check_separate(const Case &c, zelResult want_status)
@@ -198,6 +215,7 @@ void check_separate(const Case &c, zelResult want_status)
                                  c.null_dst ? nullptr : area.data() + c.dst_at, c.dst_off, c.bit_len);
     expect_status(c, "separate", st, want_status);
     expect_bytes(c, "separate", area.data(), want.data(), area_size);
+    check_bytes(c, src);
 }
 
 // Destination over the source: one buffer, the source between two pads
