@@ -8,7 +8,7 @@
 
 namespace zel {
 
-void ownCrcBitwise(const uint8_t *data, int32_t len, uint64_t poly, uint32_t init, uint32_t *crc)
+zelResult ownCrcBitwise(const uint8_t *data, int32_t len, uint64_t poly, uint32_t init, uint32_t *crc)
 {
     const int degree = 63 - __builtin_clzll(poly & 0x1FFFFFFFFull);
     const int shift = 32 - degree;
@@ -23,6 +23,7 @@ void ownCrcBitwise(const uint8_t *data, int32_t len, uint64_t poly, uint32_t ini
     if (i < len)
         reg = feed_byte(reg, data[i], feedback);
     *crc = reg >> shift;
+    return zelOk;
 }
 
 } // namespace zel

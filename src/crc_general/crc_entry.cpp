@@ -23,6 +23,7 @@ namespace {
 struct Route {
     uint64_t poly;
     const CrcOptPoly *record;
+    int32_t degree;
 };
 
 constexpr uint64_t hash_multiplier = 0xE1FAB9D78C7E134F;
@@ -36,9 +37,11 @@ constexpr std::array<Route, 8> make_routes()
 {
     std::array<Route, 8> routes{};
     for (Route &r : routes)
-        r = {builtin_records[0].poly, nullptr};
-    for (const CrcOptPoly &rec : builtin_records)
-        routes[route_slot(rec.poly)] = {rec.poly, &rec == &builtin_records[builtin_t10dif] ? nullptr : &rec};
+        r = {builtin_records[0].poly, nullptr, 0};
+    for (const CrcOptPoly &rec : builtin_records) {
+        const bool dedicated = &rec == &builtin_records[builtin_t10dif];
+        routes[route_slot(rec.poly)] = {rec.poly, dedicated ? nullptr : &rec, poly_degree(rec.poly)};
+    }
     return routes;
 }
 
@@ -73,26 +76,24 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
     if (len < 1)
         return zelErrLength;
     const bool can_fold = ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0;
-    const int degree = poly_degree(poly);
 
     if (can_fold) {
         const Route &route = routes[route_slot(poly)];
         if (route.poly == poly) {
-            if (route.record != nullptr)
-                ownCrcFold(src, init, len, degree, route.record, crc);
-            else
-                ownCrcFoldT10Dif(src, init, len, 16, nullptr, crc);
-            return zelOk;
+            if (route.record == nullptr)
+                return ownCrcFoldT10Dif(src, init, len, route.degree, nullptr, crc);
+            return ownCrcFold(src, init, len, route.degree, route.record, crc);
         }
     }
+    const int degree = poly_degree(poly);
     if (!degree_admitted(degree))
         return zelErrPolyDegree;
     if (optPoly != nullptr && !record_matches(optPoly, poly))
         return zelErrPolyMismatch;
-    if (can_fold && optPoly != nullptr) {
-        ownCrcFold(src, init, len, degree, optPoly, crc);
-        return zelOk;
-    }
+    if (!can_fold)
+        return ownCrcBitwise(src, len, poly, init, crc);
+    if (optPoly != nullptr)
+        return ownCrcFold(src, init, len, degree, optPoly, crc);
     ownCrcBitwise(src, len, poly, init, crc);
-    return can_fold ? zelWarnBitwiseFallback : zelOk;
+    return zelWarnBitwiseFallback;
 }

@@ -43,10 +43,11 @@ private:
 
 } // namespace
 
-void ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
-                const CrcOptPoly *record, uint32_t *crc)
+zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                     const CrcOptPoly *record, uint32_t *crc)
 {
     *crc = fold::fold_crc(data, init, len, degree, RecordConstants(record));
+    return zelOk;
 }
 
 } // namespace zel

@@ -27,10 +27,11 @@ struct T10DifConstants {
 
 } // namespace
 
-void ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
-                      const CrcOptPoly *, uint32_t *crc)
+zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                           const CrcOptPoly *, uint32_t *crc)
 {
     *crc = fold::fold_crc(data, init, len, degree, T10DifConstants{});
+    return zelOk;
 }
 
 } // namespace zel

@@ -1,5 +1,7 @@
-// The three CRC engines of the general entry.  None tests its arguments:
-// the entry passes non-null pointers, len >= 1 and an admitted degree.
+// The three CRC engines of the general entry.  None tests its arguments
+// (the entry passes non-null pointers, len >= 1 and an admitted degree) and
+// none can fail: each returns zelOk, so that the entry hands the call over
+// with a jump instead of a call and a return of its own.
 #ifndef ZEL_CRC_ENGINES_H
 #define ZEL_CRC_ENGINES_H
 
@@ -10,16 +12,16 @@
 namespace zel {
 
 // Bit-serial CRC of any admitted polynomial.
-void ownCrcBitwise(const uint8_t *data, int32_t len, uint64_t poly, uint32_t init, uint32_t *crc);
+zelResult ownCrcBitwise(const uint8_t *data, int32_t len, uint64_t poly, uint32_t init, uint32_t *crc);
 
 // Carry-less folding with the constants of `record` (made for a polynomial
 // of degree `degree`).
-void ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
-                const CrcOptPoly *record, uint32_t *crc);
+zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                     const CrcOptPoly *record, uint32_t *crc);
 
 // Carry-less folding for 0x18BB7 with built-in constants; `record` is unused.
-void ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
-                      const CrcOptPoly *record, uint32_t *crc);
+zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                                const CrcOptPoly *record, uint32_t *crc);
 
 } // namespace zel
 
