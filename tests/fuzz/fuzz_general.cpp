@@ -175,11 +175,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static GuardedRegion region(max_message);
     const Case c = parse(data, size);
-    const CrcOptPoly record = make_record(c);
-    const CrcOptPoly *rec = c.record_kind == 0 ? nullptr : place_record(record);
+    const CrcOptPoly *rec = c.record_kind == 0 ? nullptr : place_record(make_record(c));
     zelcoreDoubleSetAnswer(c.answer);
 
-    const zelResult want_status = expected_status(c, rec == nullptr ? nullptr : &record);
+    const zelResult want_status = expected_status(c, rec);
     const uint32_t want_crc = want_status >= 0 ? ref::crc(c.msg, c.len, c.poly, c.init) : 0;
     if (c.call != 4) {  // nothing may be read: the message pointer is the guard page
         check_call(c, rec, {"error call", region.at_end(c.msg, 0)}, want_status, want_crc);
