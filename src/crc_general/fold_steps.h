@@ -75,9 +75,18 @@ ZEL_FOLD_INLINE __m128i fold(__m128i s, ConstPair k)
     return _mm_xor_si128(_mm_clmulepi64_si128(s, k.v, 0x00), _mm_clmulepi64_si128(s, k.v, 0x11));
 }
 
+// F(S) + addend.  The two products are ready a cycle apart (one multiplier
+// port): the addend joins the first, so only one XOR follows the second.
+ZEL_FOLD_INLINE __m128i fold_add(__m128i s, ConstPair k, __m128i addend)
+{
+    const __m128i lo = _mm_clmulepi64_si128(s, k.v, 0x00);
+    const __m128i hi = _mm_clmulepi64_si128(s, k.v, 0x11);
+    return _mm_xor_si128(hi, _mm_xor_si128(lo, addend));
+}
+
 ZEL_FOLD_INLINE __m128i fold_in(__m128i s, ConstPair k, const uint8_t *p)
 {
-    return _mm_xor_si128(fold(s, k), load_block(p));
+    return fold_add(s, k, load_block(p));
 }
 
 // Byte shifts by T (1..15): the window at 16 - T shuffles a state left by T
@@ -96,7 +105,7 @@ ZEL_FOLD_INLINE __m128i fold_tail(__m128i s, const uint8_t *last_block, int t, C
     const __m128i shr = _mm_xor_si128(shl, _mm_set1_epi8(static_cast<char>(0x80)));
     const __m128i top = _mm_shuffle_epi8(s, shr);
     const __m128i rest = _mm_blendv_epi8(load_block(last_block), _mm_shuffle_epi8(s, shl), shr);
-    return _mm_xor_si128(fold(top, k128), rest);
+    return fold_add(top, k128, rest);
 }
 
 // (A * x^32 mod P') >> s for A below x^64 given as the low half of `a`
