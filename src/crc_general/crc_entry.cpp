@@ -75,11 +75,12 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
         return zelErrNullPointer;
     if (len < 1)
         return zelErrLength;
+    const Route &route = routes[route_slot(poly)];
+    const bool builtin = route.poly == poly;
     const bool can_fold = ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0;
 
     if (can_fold) {
-        const Route &route = routes[route_slot(poly)];
-        if (route.poly == poly) {
+        if (builtin) {
             if (route.record == nullptr)
                 return ownCrcFoldT10Dif(src, init, len, route.degree, nullptr, crc);
             return ownCrcFold(src, init, len, route.degree, route.record, crc);
