@@ -79,12 +79,10 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
     const bool builtin = route.poly == poly;
     const bool can_fold = ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0;
 
-    if (can_fold) {
-        if (builtin) {
-            if (route.record == nullptr)
-                return ownCrcFoldT10Dif(src, init, len, route.degree, nullptr, crc);
-            return ownCrcFold(src, init, len, route.degree, route.record, crc);
-        }
+    if (can_fold && builtin) {
+        if (route.record == nullptr)
+            return ownCrcFoldT10Dif(src, init, len, route.degree, nullptr, crc);
+        return ownCrcFold(src, init, len, route.degree, route.record, crc);
     }
     const int degree = poly_degree(poly);
     if (!degree_admitted(degree))
