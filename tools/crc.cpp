@@ -63,6 +63,18 @@ bool is_builtin_poly(uint64_t poly)
     return std::ranges::find(builtin_polys, poly) != std::end(builtin_polys);
 }
 
+// A polynomial outside the built-in seven, given without a record, runs
+// bitwise and says so with zelWarnBitwiseFallback when the library folds;
+// without the feature every call is bitwise and that call returns zelOk.
+bool library_folds()
+{
+    const uint8_t byte = 0x5A;
+    uint32_t crc = 0;
+    const zelResult status = zelsCRC_8u(&byte, 1, 0x107, nullptr, 0, &crc);
+    require_success(status, "zelsCRC_8u");
+    return status == zelWarnBitwiseFallback;
+}
+
 CrcAlgorithm::CrcAlgorithm(std::string label, uint64_t poly, uint32_t init)
     : label_(std::move(label)), poly_(poly), init_(init), degree_(poly_degree(poly)),
       record_(generate_record(poly))

@@ -40,6 +40,9 @@ int poly_degree(uint64_t poly);
 // True for the seven polynomials the library folds with its own constants.
 bool is_builtin_poly(uint64_t poly);
 
+// Whether zelsCRC_8u folds by carry-less multiplication on this processor.
+bool library_folds();
+
 // A CRC definition ready to run: polynomial, initial value, and the
 // library's optimisation record for the polynomial, generated once.
 class CrcAlgorithm {

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cstdio>
 #include <limits>
 #include <set>
 #include <string_view>
@@ -11,7 +12,9 @@
 namespace zelcrc {
 namespace {
 
-enum class OptionId { help, version, list, check, string, preset, poly, init, fixed, bits, offset, format };
+enum class OptionId {
+    help, version, list, check, bench, bench_time, string, preset, poly, init, fixed, bits, offset, format
+};
 
 struct OptionEntry {
     std::string_view long_name;
@@ -25,6 +28,8 @@ constexpr OptionEntry option_table[] = {
     {"--version", "", OptionId::version, false},
     {"--list", "", OptionId::list, false},
     {"--check", "", OptionId::check, false},
+    {"--bench", "", OptionId::bench, false},
+    {"--bench-time", "", OptionId::bench_time, true},
     {"--string", "-s", OptionId::string, true},
     {"--preset", "-p", OptionId::preset, true},
     {"--poly", "", OptionId::poly, true},
@@ -75,6 +80,15 @@ Other modes:
                        expected value
       --check          compute every preset's check value through every
                        engine the library offers on this processor
+      --bench          time each engine the library offers on this processor
+                       (folding for a built-in polynomial, for 0x18BB7 and
+                       with a caller's record; bitwise; a fixed function) at
+                       a few message sizes and print its rate in MB/s, the
+                       median of several runs, then how many times faster
+                       folding is than bitwise
+      --bench-time SECONDS
+                       the time --bench takes in all, from 0.1 to 3600
+                       (default 4)
       --version        the version record of the loaded library
   -h, --help           this text
 
@@ -140,6 +154,26 @@ int32_t parse_count(std::string_view option, std::string_view text, int32_t min)
     return value;
 }
 
+std::string number_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// A number of seconds for --bench-time.
+double parse_seconds(std::string_view option, std::string_view text)
+{
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
+        !(value >= min_bench_seconds && value <= max_bench_seconds))
+        throw UsageError(std::string(option) + " needs a number of seconds from " +
+                         number_text(min_bench_seconds) + " to " + number_text(max_bench_seconds) + ", not " +
+                         quoted(text));
+    return value;
+}
+
 OutputFormat parse_format(std::string_view text)
 {
     if (text == "hex")
@@ -193,6 +227,8 @@ void Parser::take(const OptionEntry &entry, std::string_view value)
     case OptionId::version: set_mode(Mode::version, entry.long_name); break;
     case OptionId::list: set_mode(Mode::list, entry.long_name); break;
     case OptionId::check: set_mode(Mode::check, entry.long_name); break;
+    case OptionId::bench: set_mode(Mode::bench, entry.long_name); break;
+    case OptionId::bench_time: options_.bench_seconds = parse_seconds(entry.long_name, value); break;
     case OptionId::string: options_.inputs.push_back({Input::Kind::text, std::string(value)}); break;
     case OptionId::preset: options_.preset = &parse_preset(value); break;
     case OptionId::poly: options_.poly = parse_hex(entry.long_name, value, UINT64_MAX); break;
@@ -225,7 +261,10 @@ void Parser::set_mode(Mode mode, std::string_view name)
 void Parser::check_combination() const
 {
     const bool selects_crc = given(OptionId::preset) || given(OptionId::poly) || given(OptionId::fixed);
-    if (options_.mode != Mode::compute && (given_.size() > 1 || !options_.inputs.empty()))
+    if (given(OptionId::bench_time) && options_.mode != Mode::bench)
+        throw UsageError("--bench-time needs --bench");
+    const size_t mode_options = given(OptionId::bench_time) ? 2 : 1;
+    if (options_.mode != Mode::compute && (given_.size() > mode_options || !options_.inputs.empty()))
         throw UsageError(std::string(mode_name_) + " takes no other arguments");
     if (given(OptionId::preset) && (given(OptionId::poly) || given(OptionId::init) || given(OptionId::fixed)))
         throw UsageError("--preset excludes --poly, --init and --fixed");

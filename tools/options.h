@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_mode.h"
 #include "crc.h"
 #include "presets.h"
 
 namespace zelcrc {
 
-enum class Mode { compute, help, version, list, check };
+enum class Mode { compute, help, version, list, check, bench };
 
 enum class OutputFormat { hex, dec, raw };
 
@@ -35,6 +36,7 @@ struct Options {
     std::optional<int32_t> bit_length;
     int32_t bit_offset = 0;
     OutputFormat format = OutputFormat::hex;
+    double bench_seconds = default_bench_seconds;
 };
 
 // The options of argv[1..]; throws UsageError for anything it cannot accept.

@@ -42,19 +42,6 @@ const FixedCrc *fixed_crc_of(const Preset &preset)
     return nullptr;
 }
 
-// Whether zelsCRC_8u folds by carry-less multiplication on this processor.
-// A polynomial outside the built-in seven, given without a record, then
-// runs bitwise and says so with zelWarnBitwiseFallback; without the
-// feature every call is bitwise and that call returns zelOk.
-bool library_folds()
-{
-    const uint8_t byte = 0x5A;
-    uint32_t crc = 0;
-    const zelResult status = zelsCRC_8u(&byte, 1, 0x107, nullptr, 0, &crc);
-    require_success(status, "zelsCRC_8u");
-    return status == zelWarnBitwiseFallback;
-}
-
 // One way into the library, tried on one preset.
 struct Attempt {
     zelResult status;

@@ -1,6 +1,7 @@
 // zelcrc: CRCs of files, standard input and strings through the zeley8
-// library, with named presets, bit strings, and a self check of the
-// library's engines.  See print_usage (options.cpp) for the command line.
+// library, with named presets, bit strings, a self check of the library's
+// engines and a measure of their speed.  See print_usage (options.cpp) for
+// the command line.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_mode.h"
 #include "crc.h"
 #include "errors.h"
 #include "input.h"
@@ -139,6 +141,7 @@ ExitCode run(const Options &options)
     case Mode::version: print_version(); return exit_ok;
     case Mode::list: return list_presets();
     case Mode::check: return check_presets();
+    case Mode::bench: return run_bench(options.bench_seconds);
     case Mode::compute: break;
     }
     return compute(options);

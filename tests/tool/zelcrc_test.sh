@@ -78,7 +78,7 @@ test_help() {
   expect_output "Usage: zelcrc [OPTION]... [FILE]..." sh -c '"$ZELCRC" --help | head -n 1'
   local option
   for option in --string --preset --poly --init --fixed --bits --offset --format --list --check \
-                --version --help "I mod 2^n" "Exit status"; do
+                --bench --bench-time --version --help "I mod 2^n" "Exit status"; do
     checks=$((checks + 1))
     zelcrc --help | grep -qF -- "$option" || fail "--help does not mention $option"
   done
@@ -135,6 +135,66 @@ test_check_without_clmul() {
   expect_file "$ZELCRC_EXPECTED/check_bitwise.txt" without_clmul "$ZELCRC" --check
   expect_file "$ZELCRC_EXPECTED/list.txt" without_clmul "$ZELCRC" --list
   expect_output "0x29B1  \"$digits\"" without_clmul "$ZELCRC" -p ccitt-false -s "$digits"
+}
+
+# The structure of --bench output, one line per line of it: the table rows
+# as "engine|call|size|rate" ("rate" standing for a positive number of
+# MB/s), an engine this processor lacks as "engine|call|not run", the ratio
+# line as "ratio|size|rate" or "ratio|size|not measured", the time of a run
+# as T.  Anything else is kept whole after "unexpected:".
+bench_structure() {
+  awk -F '  +' '
+    function rate(text) { return text ~ /^[0-9]+\.[0-9]+$/ && text + 0 > 0 ? "rate" : "bad rate " text }
+    NR <= 2 || $0 == "" { print; next }
+    NR == 3 && match($0, /[0-9]+\.[0-9]+ ms/) && substr($0, RSTART, RLENGTH - 3) + 0 > 0 {
+      print substr($0, 1, RSTART - 1) "T" substr($0, RSTART + RLENGTH - 3); next
+    }
+    $1 == "engine" { print $1 "|" $2 "|" $3 "|" $4; next }
+    NF == 4 && $3 ~ /^[0-9]+ (B|KiB|MiB)$/ { print $1 "|" $2 "|" $3 "|" rate($4); next }
+    NF == 3 && $3 == "not run: no carry-less multiplication" { print $1 "|" $2 "|not run"; next }
+    match($0, /^fold record \/ bitwise at [0-9]+ (B|KiB|MiB): /) {
+      size = substr($0, 26, RLENGTH - 27)
+      ratio = substr($0, RLENGTH + 1)
+      print "ratio|" size "|" (ratio == "not measured, no carry-less multiplication" ? "not measured" : rate(ratio))
+      next
+    }
+    { print "unexpected: " $0 }
+  '
+}
+
+# The structure of the output of zelcrc with ARGS, when it exits 0.
+bench_structure_of() {
+  "$ZELCRC" "$@" >"$work/bench" || return
+  bench_structure <"$work/bench"
+}
+
+# expect_bench WANT_FILE COMMAND...: the --bench run exits 0, has the
+# structure in WANT_FILE and writes nothing on stderr.  No rate is judged:
+# speed depends on the machine and its load.
+expect_bench() {
+  local want_file=$1
+  shift
+  expect_output "$(cat "$want_file")" "$@"
+  checks=$((checks + 1))
+  [ ! -s "$work/stderr" ] || fail "stderr of $*: $(cat "$work/stderr")"
+}
+
+# --bench on this machine: the folding engines run where the processor has
+# carry-less multiplication (as /proc/cpuinfo tells).
+test_bench() {
+  [ -r /proc/cpuinfo ] || { echo "no /proc/cpuinfo to tell the processor's features"; exit 77; }
+  local expected=$ZELCRC_EXPECTED/bench_bitwise.txt
+  if grep -qw pclmulqdq /proc/cpuinfo; then
+    expected=$ZELCRC_EXPECTED/bench_folding.txt
+  fi
+  expect_bench "$expected" bench_structure_of --bench --bench-time 0.2
+  expect_bench "$expected" bench_structure_of --bench-time=0.1 --bench
+}
+
+# Without carry-less multiplication the folding engines are reported, not
+# timed.
+test_bench_without_clmul() {
+  expect_bench "$ZELCRC_EXPECTED/bench_bitwise.txt" without_clmul bench_structure_of --bench --bench-time 0.2
 }
 
 # A library whose zelsCRC_8u is off by one bit: --list marks every preset,
@@ -284,6 +344,15 @@ test_errors() {
 2|--preset given more than once|-p xmodem -p smbus -s x
 2|unknown fixed CRC 'crc32'|--fixed crc32 -s x
 2|--version takes no value|--version=1
+2|--bench takes no other arguments|--bench -s x
+2|--bench and --check exclude each other|--bench --check
+2|--bench-time needs --bench|--bench-time 1 -s x
+2|--bench-time needs a value|--bench --bench-time
+2|--bench-time needs a number of seconds from 0.1 to 3600, not '0.05'|--bench --bench-time 0.05
+2|--bench-time needs a number of seconds from 0.1 to 3600, not '3601'|--bench --bench-time 3601
+2|--bench-time needs a number of seconds from 0.1 to 3600, not 'nan'|--bench --bench-time nan
+2|--bench-time needs a number of seconds from 0.1 to 3600, not '1s'|--bench --bench-time 1s
+2|--bench-time given more than once|--bench --bench-time 1 --bench-time 2
 3|cannot open '$work/missing': No such file or directory|"$work/missing"
 3|cannot read '$work/directory'|"$work/directory"
 4|zelsGenCRCOptPoly_8u failed: zelErrPolyDegree (-228)|--poly 0x3FFFF -s x
@@ -339,8 +408,8 @@ test_progress_terminal() {
 }
 
 case $group in
-  version | help | check_values | list | check | check_without_clmul | mismatch | inputs | formats | \
-    bits | large | errors | progress | progress_terminal) "test_$group" ;;
+  version | help | check_values | list | check | check_without_clmul | bench | bench_without_clmul | \
+    mismatch | inputs | formats | bits | large | errors | progress | progress_terminal) "test_$group" ;;
   *) echo "unknown group '$group'" >&2; exit 2 ;;
 esac
 
