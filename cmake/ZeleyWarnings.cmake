@@ -18,6 +18,11 @@ if(ZEL_FUZZ)
   target_link_options(zel_sanitize INTERFACE -fsanitize=address,undefined -Wl,-z,undefs)
 elseif(ZEL_SANITIZE)
   target_compile_options(zel_sanitize INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  # GCC 12 at -O3 with these sanitizers reports std::string concatenations in
+  # libstdc++ as overlapping copies (a known false positive of -Wrestrict).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(zel_sanitize INTERFACE -Wno-restrict)
+  endif()
   target_link_options(zel_sanitize INTERFACE -fsanitize=address,undefined)
 elseif(ZEL_TSAN)
   target_compile_options(zel_sanitize INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
