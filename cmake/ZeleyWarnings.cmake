@@ -8,14 +8,20 @@ add_library(zel_target INTERFACE)
 target_compile_options(zel_target INTERFACE -msse4.2 -mno-avx -mno-bmi -mno-bmi2 -mno-lzcnt)
 
 add_library(zel_sanitize INTERFACE)
+# Instrumented builds keep their sanitizer runtime in the program, so their
+# shared libraries link with undefined symbols, and checks of the shipped
+# binary (exports, valgrind) do not apply to them.
+if(ZEL_SANITIZE OR ZEL_TSAN OR ZEL_FUZZ)
+  set(ZEL_INSTRUMENTED ON)
+else()
+  set(ZEL_INSTRUMENTED OFF)
+endif()
 if(ZEL_FUZZ)
   # libFuzzer build (clang): coverage instrumentation in the libraries too, so
   # that the fuzzer sees their branches; the fuzz targets add the driver.
-  # The sanitizer runtime lives in the program, so the shared libraries link
-  # with undefined symbols allowed (-z undefs, after the libraries' -z defs).
   target_compile_options(zel_sanitize INTERFACE -fsanitize=fuzzer-no-link,address,undefined
                          -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  target_link_options(zel_sanitize INTERFACE -fsanitize=address,undefined -Wl,-z,undefs)
+  target_link_options(zel_sanitize INTERFACE -fsanitize=address,undefined)
 elseif(ZEL_SANITIZE)
   target_compile_options(zel_sanitize INTERFACE -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   # GCC 12 at -O3 with these sanitizers reports std::string concatenations in
