@@ -1,6 +1,7 @@
-// Reference CRCs for the tests, written from the definition and sharing no
-// code with the library: the CRC of M (L bytes) for P of degree n and initial
-// value I is (M * x^n + I * x^(8L)) mod P, computed as two long divisions.
+// Reference arithmetic for the tests, written from the definitions and
+// sharing no code with the library: the CRC of M (L bytes) for P of degree n
+// and initial value I is (M * x^n + I * x^(8L)) mod P, computed as two long
+// divisions; the Barrett quotient floor(x^64 / q) by long division too.
 #ifndef ZEL_TEST_REFERENCE_H
 #define ZEL_TEST_REFERENCE_H
 
@@ -41,6 +42,20 @@ private:
     int n_;
     uint64_t rem_ = 0;
 };
+
+// floor(x^64 / q) for q of degree 32, by schoolbook long division.
+inline uint64_t x64_quotient(uint64_t q)
+{
+    unsigned __int128 rem = static_cast<unsigned __int128>(1) << 64;
+    uint64_t quotient = 0;
+    for (int shift = 32; shift >= 0; shift--) {
+        if ((rem >> (32 + shift)) & 1) {
+            rem ^= static_cast<unsigned __int128>(q) << shift;
+            quotient |= uint64_t{1} << shift;
+        }
+    }
+    return quotient;
+}
 
 inline uint32_t crc(const uint8_t *msg, size_t len, uint64_t poly, uint32_t init)
 {

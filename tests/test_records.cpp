@@ -15,20 +15,6 @@ namespace {
 const uint64_t builtin_polys[7] = {0x11023, 0x11021, 0x18BB7, 0x1864CFB,
                                    0x1800063, 0x1B2B117, 0x104C11DB7};
 
-// floor(x^64 / q) by schoolbook long division, q of degree 32.
-uint64_t long_division_quotient(uint64_t q)
-{
-    unsigned __int128 rem = static_cast<unsigned __int128>(1) << 64;
-    uint64_t quotient = 0;
-    for (int shift = 32; shift >= 0; shift--) {
-        if ((rem >> (32 + shift)) & 1) {
-            rem ^= static_cast<unsigned __int128>(q) << shift;
-            quotient |= uint64_t{1} << shift;
-        }
-    }
-    return quotient;
-}
-
 uint32_t x_power_mod(int e, uint64_t q)
 {
     ref::Divider d(q);
@@ -75,7 +61,7 @@ TEST(Records, MatchIndependentDerivation)
         const uint64_t scaled = poly << (32 - n);
         const CrcOptPoly rec = generated(poly);
         EXPECT_EQ(rec.poly, poly);
-        EXPECT_EQ(rec.mu, long_division_quotient(scaled)) << std::hex << poly;
+        EXPECT_EQ(rec.mu, ref::x64_quotient(scaled)) << std::hex << poly;
         for (int i = 0; i < 19; i++) {
             EXPECT_EQ(rec.k[i], x_power_mod(zel::fold_exponents[i], scaled)) << std::hex << poly << " k" << i;
             EXPECT_EQ(rec.k[i] & ((uint64_t{1} << (32 - n)) - 1), 0u);

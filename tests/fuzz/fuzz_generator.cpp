@@ -68,20 +68,6 @@ uint32_t x_pow_mod(int e, uint64_t q)
     return result;
 }
 
-// floor(x^64 / q) by long division.
-uint64_t quotient_x64(uint64_t q)
-{
-    unsigned __int128 rem = static_cast<unsigned __int128>(1) << 64;
-    uint64_t quotient = 0;
-    for (int shift = 32; shift >= 0; shift--) {
-        if ((rem >> (32 + shift)) & 1) {
-            rem ^= static_cast<unsigned __int128>(q) << shift;
-            quotient |= uint64_t{1} << shift;
-        }
-    }
-    return quotient;
-}
-
 uint64_t choose_poly(uint8_t kind, uint64_t v)
 {
     switch (kind % 8) {
@@ -107,7 +93,7 @@ void check_record(uint64_t poly, const uint8_t *rec)
     std::memcpy(&got_mu, rec + 8, 8);
     FUZZ_EXPECT(got_poly == poly, "poly 0x%llx: record says 0x%llx", static_cast<unsigned long long>(poly),
                 static_cast<unsigned long long>(got_poly));
-    const uint64_t mu = quotient_x64(scaled);
+    const uint64_t mu = ref::x64_quotient(scaled);
     FUZZ_EXPECT(got_mu == mu, "poly 0x%llx: mu 0x%llx, want 0x%llx", static_cast<unsigned long long>(poly),
                 static_cast<unsigned long long>(got_mu), static_cast<unsigned long long>(mu));
     const std::array<int, 19> e = exponents();
