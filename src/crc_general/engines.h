@@ -21,7 +21,7 @@ zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t de
 
 // Carry-less folding for 0x18BB7 with built-in constants; `record` is unused.
 zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
-                                const CrcOptPoly *record, uint32_t *crc);
+                           const CrcOptPoly *record, uint32_t *crc);
 
 } // namespace zel
 
