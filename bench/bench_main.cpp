@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // zeley8_bench: zeley8's CRCs beside ISA-L, libdeflate, zlib and
 // hand-written CRCs, and the carry-less multiplication rate that bounds
 // folding.  Every peer is related to zeley8 on samples before any timing;

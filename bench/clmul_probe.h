@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The processor's carry-less multiplication rate, which bounds any folding
 // CRC: a fold spends two 64x64 multiplications per 16 bytes, so the bound is
 // 8 bytes per multiplication.

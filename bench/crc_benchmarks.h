@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Registration of the timed CRCs.  Names are MODE/IMPLEMENTATION/SIZE:
 // MODE "single" times independent calls on the same message, "chained" (up
 // to chained_max bytes) calls that each wait for the previous result, which

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Every timed CRC behind one call shape, crc(p, len, init) -> CRC, so that
 // the timing loops and the cross-check treat zeley8 and its peers alike.
 // `takes_init` tells whether `init` enters the CRC (a chained caller passes

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // CRCs as users write them by hand, timed beside zeley8: the naive
 // bit-serial loop (the baseline of the bit-serial functions), a byte-table
 // CRC-24 and a slicing-by-8 CRC-32.

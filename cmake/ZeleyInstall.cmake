@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # Install rules: the two headers, libzeley8 and the libzelcore it imports
 # from (with their soname links), a CMake package giving zeley8::zeley8, and
 # zeley8.pc.  Both package files find the tree relative to themselves, so an

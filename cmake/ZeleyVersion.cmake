@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # Derives the version text "major.minor.update (r0x<revision in lower-case hex>)"
 # from the release numbers, for the version record and the Windows resource.
 math(EXPR _zel_rev_hex "${ZEL_VERSION_REVISION}" OUTPUT_FORMAT HEXADECIMAL)

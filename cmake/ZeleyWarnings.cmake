@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # Compiler settings shared by every target of the project.
 add_library(zel_warnings INTERFACE)
 target_compile_options(zel_warnings INTERFACE -Wall -Wextra -Werror -Wshadow)

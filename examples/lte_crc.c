@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: BSD-3-Clause */
+/* SPDX-FileCopyrightText: the zeley8 authors */
 /*
  * CRCs of an LTE/NR downlink chain with zeley8.h: the transmitter attaches
  * CRC24A to a transport block, cuts it into code blocks and attaches CRC24B

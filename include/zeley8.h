@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: BSD-3-Clause */
+/* SPDX-FileCopyrightText: the zeley8 authors */
 /*
  * zeley8: exact CRCs of degree 8, 16, 24 and 32, bit-serial or by
  * carry-less multiplication.

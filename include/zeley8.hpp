@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // zeley8 for C++20: spans, a record type, presets, an incremental CRC and
 // exceptions, over the C functions of zeley8.h.  Header only; it adds no
 // export and links against the same libzeley8.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # The shared library exports exactly the eleven names and needs only
 # libzelcore (and the C library); no C++ runtime.
 set -eu

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # The library runs on any SSE4.2 processor: no AVX, BMI or LZCNT anywhere,
 # and carry-less multiplication only inside the two folding engines.
 set -eu

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Every length 1..600 in an exactly sized heap buffer, on every engine, for
 // running under valgrind memcheck: a load that strays past the message but
 // stays inside its page is invisible to guard pages, not to memcheck.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Buffers pressed against inaccessible pages, so that any read before the
 // first byte or after the last byte of a message faults.
 #ifndef ZEL_TEST_GUARDED_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Reference arithmetic for the tests, written from the definitions and
 // sharing no code with the library: the CRC of M (L bytes) for P of degree n
 // and initial value I is (M * x^n + I * x^(8L)) mod P, computed as two long

@@ -1,3 +1,5 @@
+/* SPDX-License-Identifier: BSD-3-Clause */
+/* SPDX-FileCopyrightText: the zeley8 authors */
 /* The public header compiles as plain C and its records have their layout. */
 #include <stddef.h>
 

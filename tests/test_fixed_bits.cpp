@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Bit-string fixed CRCs: the worked examples, a model of the source and
 // destination rules, argument order, and a source that is only read.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Byte-stream fixed CRCs against published values, the reference and their
 // argument rules.
 #include <gtest/gtest.h>

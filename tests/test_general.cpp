@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The general CRC through the shipped library, on every engine: the
 // test-double zelcore answers "present" (folding) or "absent" (bitwise).
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Optimisation records: the generator against literal values and an
 // independent derivation, the built-in table, and the record's bounds.
 #include <gtest/gtest.h>

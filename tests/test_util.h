@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Small helpers shared by the tests.
 #ifndef ZEL_TEST_UTIL_H
 #define ZEL_TEST_UTIL_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // --bench: the throughput of each engine of the library on this processor.
 #ifndef ZELCRC_BENCH_MODE_H
 #define ZELCRC_BENCH_MODE_H

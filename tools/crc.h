@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The CRCs zelcrc computes, on top of the library calls: the four fixed
 // CRCs, the general CRC of any polynomial and initial value, and a running
 // register that takes a message block by block.

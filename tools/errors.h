@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Exit codes of zelcrc and the errors that end a run (or, for an unreadable
 // input, just that input) with one of them.
 #ifndef ZELCRC_ERRORS_H

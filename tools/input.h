@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The inputs of zelcrc, read in blocks: a file (binary mode), standard
 // input, or the bytes of a command-line text.
 #ifndef ZELCRC_INPUT_H

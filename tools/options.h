@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The command line of zelcrc: what to compute, over which inputs, printed
 // how.
 #ifndef ZELCRC_OPTIONS_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // How zelcrc prints CRCs: one line per input, or raw bytes.
 #ifndef ZELCRC_OUTPUT_H
 #define ZELCRC_OUTPUT_H

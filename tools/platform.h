@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The few calls whose spelling differs between POSIX and Windows.
 #ifndef ZELCRC_PLATFORM_H
 #define ZELCRC_PLATFORM_H

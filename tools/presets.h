@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Named CRCs of the library's convention (MSB first, no reflection, no
 // final XOR), each with the CRC of the nine ASCII digits "123456789" it is
 // expected to give.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // A progress bar on standard error while one large input is read.
 #ifndef ZELCRC_PROGRESS_H
 #define ZELCRC_PROGRESS_H

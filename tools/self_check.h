@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // --list and --check: the presets' check values, computed through the
 // library and compared with the expected ones.
 #ifndef ZELCRC_SELF_CHECK_H

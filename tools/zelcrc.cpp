@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // zelcrc: CRCs of files, standard input and strings through the zeley8
 // library, with named presets, bit strings, a self check of the library's
 // engines and a measure of their speed.  See print_usage (options.cpp) for

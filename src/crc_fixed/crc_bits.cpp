@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Fixed CRCs over bit strings.
 //
 // The message is the ceil(bitLen / 8) bytes from src, each consumed whole,

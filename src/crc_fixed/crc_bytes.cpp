@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Fixed CRCs over whole bytes, from initial value 0: bit-serial, no tables.
 // Each byte enters with the byte step of shift_register.h; the result is the
 // register brought down to bits 0..n-1.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The four fixed polynomials of the byte-stream and bit-string CRCs.
 #ifndef ZEL_FIXED_CRC_H
 #define ZEL_FIXED_CRC_H

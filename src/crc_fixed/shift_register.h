@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The bit-serial CRC register shared by the fixed CRCs and the bitwise
 // engine.
 //

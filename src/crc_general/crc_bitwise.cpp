@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Bitwise engine: one message bit per step, with the register of
 // crc_fixed/shift_register.h.  The initial value is placed in the register
 // as R = I mod x^n; two bytes enter per loop pass (the second byte sits

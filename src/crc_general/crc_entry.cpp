@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // zelsCRC_8u: validates, asks zelcore for carry-less multiplication, and
 // hands the message to exactly one engine.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Folding engine with the constants of a caller's or a built-in record.
 // The steps and the mathematics are in fold_steps.h; this file says where the
 // constants come from: the record's folding constant k_e = x^e mod P' at

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Folding engine for 0x18BB7 (CRC-16/T10-DIF), with the constants as
 // literals of the engine and the step code of fold_steps.h.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The three CRC engines of the general entry.  None tests its arguments
 // (the entry passes non-null pointers, len >= 1 and an admitted degree) and
 // none can fail: each returns zelOk, so that the entry hands the call over

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Carry-less folding, the step code of both folding engines.
 //
 // Notation: n is the degree, s = 32 - n, P' = P * x^s (bit 32 set), and a

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // zelsGenCRCOptPoly_8u: fills a caller's record for any admitted polynomial.
 // The record may sit at any address; its 92 bytes are written field by
 // field, in order, and nothing beyond them.

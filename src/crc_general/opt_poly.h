@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Optimisation records: the Barrett constant and the folding constants of a
 // polynomial, derived bit-serially.
 //

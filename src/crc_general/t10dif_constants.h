@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Literal folding constants of 0x18BB7: r_e = x^(e-16) mod 0x18BB7 for the
 // exponents e = 64, 96, 160, ..., 1056 of the optimisation record.
 #ifndef ZEL_T10DIF_CONSTANTS_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Processor-feature query.  The CPUID answer is computed on first use and
 // kept in one word; concurrent first calls compute the same value, so the
 // relaxed race is benign.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // zeley8.hpp, fixed CRCs: whole bytes, bit strings, and CRC fields attached
 // to and checked in frames, against a model built on the reference.
 #include <gtest/gtest.h>

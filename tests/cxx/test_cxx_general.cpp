@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // zeley8.hpp, general CRC: presets, records, the incremental CRC, empty and
 // over-long messages, and errors, against the bit-serial reference.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Fuzz target of the four bit-string CRCs against a model of their rules:
 // which source bits enter, where the CRC lands, the order of the checks, and
 // that nothing else is written.  The byte-stream CRC of the same polynomial

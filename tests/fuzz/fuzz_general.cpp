@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Fuzz target of the general CRC, zelsCRC_8u, against the bit-serial
 // reference and an independent statement of the status rule.
 //

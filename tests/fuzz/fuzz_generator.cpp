@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Fuzz target of the record generator, zelsGenCRCOptPoly_8u: every 64-bit
 // polynomial, the record against an independent derivation, and the record's
 // bounds at any misalignment.

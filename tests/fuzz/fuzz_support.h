@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // What the fuzz targets share: the fuzzer's bytes read as fields, and the
 // failure that libFuzzer records as a finding (a message, then abort()).
 #ifndef ZEL_FUZZ_SUPPORT_H

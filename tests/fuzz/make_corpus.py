@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 """Writes the seed corpus of the three fuzz targets into corpus/<target>/.
 
 The seeds follow the input layouts described at the top of each target's

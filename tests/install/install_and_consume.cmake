@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # Installs the build tree into a fresh prefix, then builds and runs the
 # consumer against the installed tree twice: with find_package(zeley8 CONFIG)
 # and CMake, and with pkg-config and a plain compiler command.

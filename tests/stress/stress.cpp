@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Every export at once: sixteen threads call all eleven functions on shared
 // inputs and a shared record, and compare each result with the answer
 // computed before the threads started.  Built with ThreadSanitizer, the run

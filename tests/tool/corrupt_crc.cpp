@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Preloaded into zelcrc by the tests: zelsCRC_8u gives the library's CRC
 // with bit 0 flipped, so --list and --check have wrong values to report.
 #include <dlfcn.h>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Helper of the zelcrc tests, sharing no code with the library or the tool:
 //   crc_reference crc POLY INIT FILE   the CRC of FILE, bit by bit from the
 //                                      definition, printed as zelcrc does

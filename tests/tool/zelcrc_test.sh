@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # Tests of the zelcrc command-line tool: exact outputs and exit statuses.
 #   zelcrc_test.sh GROUP
 # CTest sets ZELCRC (the tool), ZELCRC_REFERENCE (crc_reference),

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
 # The PE tables of the Windows build, read from the files with objdump:
 # zeley8.dll exports exactly the eleven names and imports ownGetFeature from
 # zelcore.dll by name; zelcore.dll exports ownGetFeature alone; neither, nor

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The export and import tables of zeley8.dll as the loader mapped them, and
 // the modules this test program actually bound to.
 #include <gtest/gtest.h>

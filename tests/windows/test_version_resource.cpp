@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // The version resource of zeley8.dll, read back from the loaded module's file
 // the way Explorer and installers read it.
 #include <gtest/gtest.h>

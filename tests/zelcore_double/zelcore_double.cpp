@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Test double of libzelcore: same library name and soname, so the shipped
 // libzeley8 binds its ownGetFeature import to this one when a test loads it
 // first.  The answer is set by the test; every call is counted and the mask

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Control of the test-double zelcore: the answer ownGetFeature gives (any
 // value, default 1), and the calls it has seen.
 #ifndef ZELCORE_DOUBLE_H

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
 // Prints the CRC-32/MPEG-2 check value through both headers; exits non-zero
 // if either is wrong.
 #include <cstdio>
