@@ -1,15 +1,18 @@
 /* SPDX-License-Identifier: BSD-3-Clause */
 /* SPDX-FileCopyrightText: the zeley8 authors */
 /*
- * CRCs of an LTE/NR downlink chain with zeley8.h: the transmitter attaches
- * CRC24A to a transport block, cuts it into code blocks and attaches CRC24B
- * to each; the receiver checks every code block, joins them, and checks the
- * transport block.  A flipped bit must fail both checks.
+ * The CRCs of an NR downlink chain (TS 38.212) with zeley8.h: the transmitter
+ * attaches CRC24A to a transport block, cuts it into code blocks and attaches
+ * CRC24B to each, and sends a DCI with its CRC24C scrambled by the RNTI; the
+ * receiver checks them all.  A flipped bit must fail its checks.
  *
- * Lengths are in bits and are not whole bytes.  Bit i of a buffer is bit
- * i % 8 of byte i / 8, the convention of the bit-string functions: a CRC of
- * the first `len` bits attached with destination dst + len / 8 and bit offset
- * len % 8 occupies bits len .. len + 23, lowest CRC bit first.
+ * Bit order of TS 38.212: bit 0 of a frame (a0) is the most significant bit
+ * of byte 0, and the parity bits p0 .. p23 follow the message, p0 the CRC's
+ * highest coefficient.  zelsCRC_8u reads each byte most significant bit
+ * first, so it takes the whole bytes; the last len % 8 bits, at the top of
+ * the next byte, go through the register one at a time.  (The _1u functions
+ * number bits the other way: bit i is bit i % 8, weight 2^(i % 8), of byte
+ * i / 8; they are not for this.)
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -18,21 +21,25 @@
 #include "zeley8.h"
 
 enum {
-    tb_bits = 15003,  /* A: transport block payload */
-    crc_bits = 24,
-    max_cb_bits = 6144 /* Z: largest code block, CRC24B included */
+    tb_bits = 15003,     /* A: transport block payload, not whole bytes */
+    crc_len = 24,
+    max_cb_bits = 8448,  /* K_cb of LDPC base graph 1, CRC24B included */
+    dci_bits = 43,       /* a DCI payload */
+    rnti = 0x4601        /* C-RNTI of the receiving UE */
 };
 
-typedef zelResult (*BitCrc)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t);
+/* Polynomials with their x^24 term; zelsCRC_8u folds all three without a record. */
+static const uint64_t crc24a = 0x1864CFB, crc24b = 0x1800063, crc24c = 0x1B2B117;
 
 static int get_bit(const uint8_t *buf, int32_t pos)
 {
-    return (buf[pos / 8] >> (pos % 8)) & 1;
+    return (buf[pos / 8] >> (7 - pos % 8)) & 1;
 }
 
 static void put_bit(uint8_t *buf, int32_t pos, int bit)
 {
-    buf[pos / 8] = (uint8_t)((buf[pos / 8] & ~(1u << (pos % 8))) | ((unsigned)bit << (pos % 8)));
+    const unsigned mask = 0x80u >> (pos % 8);
+    buf[pos / 8] = (uint8_t)(bit ? buf[pos / 8] | mask : buf[pos / 8] & ~mask);
 }
 
 static void copy_bits(uint8_t *dst, int32_t dst_pos, const uint8_t *src, int32_t src_pos, int32_t n)
@@ -51,52 +58,65 @@ static uint8_t *zeroed_bits(int32_t bits)
     return p;
 }
 
-/* Writes the CRC of bits 0..len-1 at bit len; those 24 bits must be zero,
- * as the function ORs into the bytes it shares with its neighbours. */
-static void attach_crc(BitCrc crc, uint8_t *buf, int32_t len)
+/* CRC of bits 0 .. len-1 of buf from register value init: whole bytes by
+ * zelsCRC_8u, then each remaining bit XORed into the register's top bit,
+ * which is shifted out and, when 1, brings the polynomial's low terms in. */
+static uint32_t crc_of_bits(const uint8_t *buf, int32_t len, uint64_t poly, uint32_t init)
 {
-    if (crc(buf, 0, buf + len / 8, len % 8, len) != zelOk) {
-        fprintf(stderr, "attaching a CRC failed\n");
+    uint32_t reg = init;
+    if (len >= 8 && zelsCRC_8u(buf, len / 8, poly, NULL, init, &reg) < 0) {
+        fprintf(stderr, "zelsCRC_8u failed\n");
         exit(2);
     }
+    for (int32_t i = 0; i < len % 8; i++) {
+        const unsigned feedback = ((reg >> (crc_len - 1)) & 1) ^ (unsigned)get_bit(buf, len / 8 * 8 + i);
+        reg = (reg << 1) & 0xFFFFFF;
+        if (feedback)
+            reg ^= (uint32_t)poly & 0xFFFFFF;
+    }
+    return reg;
 }
 
-/* Does the field at bit len hold the CRC of bits 0..len-1? */
-static int crc_holds(BitCrc crc, const uint8_t *buf, int32_t len)
+/* Writes p0 .. p23 (the CRC XOR mask) at bits len .. len+23, p0 first. */
+static void attach_crc(uint8_t *buf, int32_t len, uint64_t poly, uint32_t init, uint32_t mask)
 {
-    uint8_t computed[3];
-    if (crc(buf, 0, computed, 0, len) != zelOk) {
-        fprintf(stderr, "computing a CRC failed\n");
-        exit(2);
-    }
-    for (int32_t i = 0; i < crc_bits; i++)
-        if (get_bit(computed, i) != get_bit(buf, len + i))
+    const uint32_t field = crc_of_bits(buf, len, poly, init) ^ mask;
+    for (int32_t i = 0; i < crc_len; i++)
+        put_bit(buf, len + i, (int)(field >> (crc_len - 1 - i)) & 1);
+}
+
+/* Do bits len .. len+23 hold the CRC of bits 0 .. len-1, XOR mask? */
+static int crc_holds(const uint8_t *buf, int32_t len, uint64_t poly, uint32_t init, uint32_t mask)
+{
+    const uint32_t field = crc_of_bits(buf, len, poly, init) ^ mask;
+    for (int32_t i = 0; i < crc_len; i++)
+        if (get_bit(buf, len + i) != (int)((field >> (crc_len - 1 - i)) & 1))
             return 0;
     return 1;
 }
 
 typedef struct {
     int count;         /* C */
-    int32_t data_bits; /* transport block bits per code block, its CRC24B not counted */
-    uint8_t *blocks[(tb_bits + crc_bits) / (max_cb_bits - crc_bits) + 1];
+    int32_t data_bits; /* transport block bits per code block (K'), its CRC24B not counted */
+    uint8_t *blocks[(tb_bits + crc_len) / (max_cb_bits - crc_len) + 1];
 } CodeBlocks;
 
-/* Transport block with CRC24A -> code blocks with CRC24B. */
+/* Transport block with CRC24A -> code blocks with CRC24B (the last one padded with zeros). */
 static void transmit(const uint8_t *payload, CodeBlocks *cbs)
 {
-    const int32_t b = tb_bits + crc_bits;
+    const int32_t b = tb_bits + crc_len;
     uint8_t *tb = zeroed_bits(b);
     copy_bits(tb, 0, payload, 0, tb_bits);
-    attach_crc(zelsCRC24a_1u, tb, tb_bits);
+    attach_crc(tb, tb_bits, crc24a, 0, 0);
 
-    cbs->count = (b + max_cb_bits - crc_bits - 1) / (max_cb_bits - crc_bits);
+    cbs->count = (b + max_cb_bits - crc_len - 1) / (max_cb_bits - crc_len);
     cbs->data_bits = (b + cbs->count - 1) / cbs->count;
     for (int r = 0; r < cbs->count; r++) {
         const int32_t start = r * cbs->data_bits;
         const int32_t n = start + cbs->data_bits <= b ? cbs->data_bits : b - start;
-        cbs->blocks[r] = zeroed_bits(cbs->data_bits + crc_bits);
+        cbs->blocks[r] = zeroed_bits(cbs->data_bits + crc_len);
         copy_bits(cbs->blocks[r], 0, tb, start, n);
-        attach_crc(zelsCRC24b_1u, cbs->blocks[r], cbs->data_bits);
+        attach_crc(cbs->blocks[r], cbs->data_bits, crc24b, 0, 0);
     }
     free(tb);
 }
@@ -108,13 +128,32 @@ static int receive(const CodeBlocks *cbs, int *tb_ok)
     uint8_t *tb = zeroed_bits(cbs->count * cbs->data_bits);
     int failed = 0;
     for (int r = 0; r < cbs->count; r++) {
-        if (!crc_holds(zelsCRC24b_1u, cbs->blocks[r], cbs->data_bits))
+        if (!crc_holds(cbs->blocks[r], cbs->data_bits, crc24b, 0, 0))
             failed++;
         copy_bits(tb, r * cbs->data_bits, cbs->blocks[r], 0, cbs->data_bits);
     }
-    *tb_ok = crc_holds(zelsCRC24a_1u, tb, tb_bits);
+    *tb_ok = crc_holds(tb, tb_bits, crc24a, 0, 0);
     free(tb);
     return failed;
+}
+
+/* The DCI CRC is CRC24C over 24 ones followed by the payload: the register
+ * starts where 24 ones leave it.  The RNTI goes onto the last 16 parity bits. */
+static int dci_as_expected(uint32_t *state)
+{
+    static const uint8_t ones[3] = {0xFF, 0xFF, 0xFF};
+    const uint32_t preset = crc_of_bits(ones, 24, crc24c, 0);
+    uint8_t dci[(dci_bits + crc_len + 7) / 8] = {0};
+    for (int32_t i = 0; i < dci_bits; i++) {
+        *state = *state * 1103515245u + 12345u;
+        put_bit(dci, i, (int)(*state >> 30) & 1);
+    }
+    attach_crc(dci, dci_bits, crc24c, preset, rnti);
+    const int ours = crc_holds(dci, dci_bits, crc24c, preset, rnti);
+    const int others = crc_holds(dci, dci_bits, crc24c, preset, rnti ^ 1);
+    printf("DCI of %d bits + CRC24C scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n", dci_bits,
+           rnti, ours ? "passes" : "fails", others ? "passes" : "fails", rnti ^ 1);
+    return ours && !others;
 }
 
 int main(void)
@@ -138,11 +177,13 @@ int main(void)
     int status = failed == 0 && tb_ok ? 0 : 1;
 
     const int32_t flip = cbs.data_bits / 3;
-    cbs.blocks[1][flip / 8] ^= (uint8_t)(1u << (flip % 8));
+    cbs.blocks[1][flip / 8] ^= (uint8_t)(0x80u >> (flip % 8));
     failed = receive(&cbs, &tb_ok);
     printf("bit %d of block 1 flipped: %d code blocks fail CRC24B, transport block %s CRC24A\n",
            (int)flip, failed, tb_ok ? "passes" : "fails");
     if (failed != 1 || tb_ok)
+        status = 1;
+    if (!dci_as_expected(&state))
         status = 1;
 
     for (int r = 0; r < cbs.count; r++)

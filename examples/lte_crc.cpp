@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// CRCs of an LTE/NR downlink chain with zeley8.hpp: the transmitter attaches
-// CRC24A to a transport block, cuts it into code blocks and attaches CRC24B
-// to each; the receiver checks every code block, joins them, and checks the
-// transport block.  A flipped bit must fail both checks.
+// The CRCs of an NR downlink chain (TS 38.212) with zeley8.hpp: the
+// transmitter attaches CRC24A to a transport block, cuts it into code blocks
+// and attaches CRC24B to each, and sends a DCI with its CRC24C scrambled by
+// the RNTI; the receiver checks every code block, joins them, checks the
+// transport block and the DCI.  A flipped bit must fail its checks.
 //
-// Lengths are in bits and are not whole bytes.  Bit i of a buffer is bit
-// i % 8 of byte i / 8; zel::crc24a.attach(frame, len) writes the CRC of the
-// first len bits into bits len .. len + 23, and check() reads it back.
+// Bit order of TS 38.212: bit 0 of a frame (a0) is the most significant bit
+// of byte 0.  zel::nr::attach(frame, A, model) writes the parity bits
+// p0 .. p(L-1) at bits A .. A+L-1, p0 first; zel::nr::check reads them back.
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -18,9 +19,11 @@
 
 namespace {
 
-constexpr size_t tb_bits = 15003;     // A: transport block payload
-constexpr size_t crc_bits = 24;
-constexpr size_t max_cb_bits = 6144;  // Z: largest code block, CRC24B included
+constexpr size_t tb_bits = 15003;     // A: transport block payload, not whole bytes
+constexpr size_t crc_len = 24;
+constexpr size_t max_cb_bits = 8448;  // K_cb of LDPC base graph 1, CRC24B included
+constexpr size_t dci_bits = 43;       // a DCI payload
+constexpr uint32_t rnti = 0x4601;     // C-RNTI of the receiving UE
 
 using Bits = std::vector<uint8_t>;
 
@@ -31,12 +34,12 @@ Bits zeroed_bits(size_t n)
 
 bool get_bit(const Bits &buf, size_t pos)
 {
-    return (buf[pos / 8] >> (pos % 8)) & 1;
+    return (buf[pos / 8] >> (7 - pos % 8)) & 1;
 }
 
 void put_bit(Bits &buf, size_t pos, bool bit)
 {
-    const auto mask = static_cast<uint8_t>(1u << (pos % 8));
+    const auto mask = static_cast<uint8_t>(0x80u >> (pos % 8));
     buf[pos / 8] = static_cast<uint8_t>(bit ? buf[pos / 8] | mask : buf[pos / 8] & ~mask);
 }
 
@@ -46,25 +49,37 @@ void copy_bits(Bits &dst, size_t dst_pos, const Bits &src, size_t src_pos, size_
         put_bit(dst, dst_pos + i, get_bit(src, src_pos + i));
 }
 
+const zel::Model &model(const char *name)
+{
+    const zel::Model *m = zel::find_model(name);
+    if (!m)
+        throw std::runtime_error(name);
+    return *m;
+}
+
+const zel::Model &crc24a = model("gCRC24A");
+const zel::Model &crc24b = model("gCRC24B");
+const zel::Model &dci_crc = model("CRC-24/NR-DCI");  // gCRC24C over 24 ones, then the payload
+
 struct CodeBlocks {
-    size_t data_bits;  // transport block bits per code block, its CRC24B not counted
+    size_t data_bits;  // transport block bits per code block (K'), its CRC24B not counted
     std::vector<Bits> blocks;
 };
 
-// Transport block with CRC24A -> code blocks with CRC24B.
+// Transport block with CRC24A -> code blocks with CRC24B (the last one padded with zeros).
 CodeBlocks transmit(const Bits &payload)
 {
-    const size_t b = tb_bits + crc_bits;
+    const size_t b = tb_bits + crc_len;
     Bits tb = zeroed_bits(b);
     copy_bits(tb, 0, payload, 0, tb_bits);
-    zel::crc24a.attach(tb, tb_bits);
+    zel::nr::attach(tb, tb_bits, crc24a);
 
-    const size_t count = (b + max_cb_bits - crc_bits - 1) / (max_cb_bits - crc_bits);
+    const size_t count = (b + max_cb_bits - crc_len - 1) / (max_cb_bits - crc_len);
     CodeBlocks cbs{(b + count - 1) / count, {}};
     for (size_t start = 0; start < b; start += cbs.data_bits) {
-        Bits cb = zeroed_bits(cbs.data_bits + crc_bits);
+        Bits cb = zeroed_bits(cbs.data_bits + crc_len);
         copy_bits(cb, 0, tb, start, std::min(cbs.data_bits, b - start));
-        zel::crc24b.attach(cb, cbs.data_bits);
+        zel::nr::attach(cb, cbs.data_bits, crc24b);
         cbs.blocks.push_back(std::move(cb));
     }
     return cbs;
@@ -80,11 +95,11 @@ Reception receive(const CodeBlocks &cbs)
     Bits tb = zeroed_bits(cbs.blocks.size() * cbs.data_bits);
     Reception rx{0, false};
     for (size_t r = 0; r < cbs.blocks.size(); r++) {
-        if (!zel::crc24b.check(cbs.blocks[r], cbs.data_bits))
+        if (!zel::nr::check(cbs.blocks[r], cbs.data_bits, crc24b))
             rx.failed_blocks++;
         copy_bits(tb, r * cbs.data_bits, cbs.blocks[r], 0, cbs.data_bits);
     }
-    rx.tb_ok = zel::crc24a.check(tb, tb_bits);
+    rx.tb_ok = zel::nr::check(tb, tb_bits, crc24a);
     return rx;
 }
 
@@ -92,6 +107,21 @@ void report(const char *what, const Reception &rx)
 {
     std::printf("%s: %zu code blocks fail CRC24B, transport block %s CRC24A\n", what, rx.failed_blocks,
                 rx.tb_ok ? "passes" : "fails");
+}
+
+// A DCI with its CRC, the RNTI XORed onto the last 16 parity bits; a UE
+// with another RNTI finds the CRC wrong.
+bool dci_as_expected(std::mt19937 &rng)
+{
+    Bits dci = zeroed_bits(dci_bits + crc_len);
+    for (size_t i = 0; i < dci_bits; i++)
+        put_bit(dci, i, rng() & 1);
+    zel::nr::attach(dci, dci_bits, dci_crc, rnti);
+    const bool ours = zel::nr::check(dci, dci_bits, dci_crc, rnti);
+    const bool others = zel::nr::check(dci, dci_bits, dci_crc, rnti ^ 1);
+    std::printf("DCI of %zu bits + CRC24C scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n", dci_bits,
+                rnti, ours ? "passes" : "fails", others ? "passes" : "fails", rnti ^ 1);
+    return ours && !others;
 }
 
 } // namespace
@@ -112,12 +142,12 @@ int main()
         report("received as sent", clean);
 
         const size_t flip = cbs.data_bits / 3;
-        cbs.blocks[1][flip / 8] ^= static_cast<uint8_t>(1u << (flip % 8));
+        cbs.blocks[1][flip / 8] ^= static_cast<uint8_t>(0x80u >> (flip % 8));
         const Reception corrupted = receive(cbs);
         report("one bit of block 1 flipped", corrupted);
 
         const bool as_expected = clean.failed_blocks == 0 && clean.tb_ok && corrupted.failed_blocks == 1 &&
-                                 !corrupted.tb_ok;
+                                 !corrupted.tb_ok && dci_as_expected(rng);
         std::puts(as_expected ? "all checks as expected" : "a check went wrong");
         return as_expected ? 0 : 1;
     } catch (const zel::Error &e) {

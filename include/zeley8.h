@@ -98,7 +98,15 @@ ZEL_API zelResult zelsCRC24a_8u(const uint8_t *src, int32_t len, uint32_t *crc);
 ZEL_API zelResult zelsCRC24b_8u(const uint8_t *src, int32_t len, uint32_t *crc);
 ZEL_API zelResult zelsCRC24c_8u(const uint8_t *src, int32_t len, uint32_t *crc);
 
-/* The same CRCs over a bit string of `bitLen` bits: ceil(bitLen / 8) bytes
+/* The same CRCs over a bit string of `bitLen` bits.
+ * Bit numbering of these four functions: bit i of a buffer is bit i % 8
+ * (weight 2^(i % 8)) of byte i / 8, and a partial last byte contributes its
+ * LOW bitLen % 8 bits.  This is not the order of 3GPP TS 38.212, where bit a0
+ * is the most significant bit of byte 0 and parity bit p0 (the CRC's highest
+ * coefficient) comes first: for that order use zel::crc_bits and zel::nr in
+ * zeley8.hpp, or zelsCRC_8u on the whole bytes and the last bits one at a
+ * time (examples/lte_crc.c).
+ * The CRC is that of ceil(bitLen / 8) bytes
  * from src, the first byte with its bits below (srcBitOffset mod 32) cleared
  * (offsets 8..31 clear it whole), the last byte keeping only its low
  * bitLen mod 8 bits when that is not 0.  The CRC (k = n/8 bytes) goes to dst:

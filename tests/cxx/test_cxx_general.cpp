@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// zeley8.hpp, general CRC: presets, records, the incremental CRC, empty and
+// zeley8.hpp, general CRC: records, the incremental CRC, empty and
 // over-long messages, and errors, against the bit-serial reference.
 #include <gtest/gtest.h>
 
@@ -28,37 +28,20 @@ std::span<const std::byte> as_bytes(std::span<const uint8_t> s)
     return std::as_bytes(s);
 }
 
-TEST(CxxPresets, ParametersAndCheckValues)
+// The model of zeley8.h's convention: polynomial with its x^n term, init, nothing reflected.
+zel::Model plain_model(uint64_t poly, uint32_t init)
 {
-    struct Row {
-        const char *name;
-        uint64_t poly;
-        uint32_t init, check;
-    };
-    const Row rows[] = {
-        {"CRC-24/LTE-A", 0x1864CFB, 0, 0xCDE703},       {"CRC-24/LTE-B", 0x1800063, 0, 0x23EF52},
-        {"gCRC24C", 0x1B2B117, 0, 0xF48279},            {"gCRC16", 0x11021, 0, 0x31C3},
-        {"CRC-16/T10-DIF", 0x18BB7, 0, 0xD0DB},         {"CRC-16/XMODEM", 0x11021, 0, 0x31C3},
-        {"CRC-16/CCITT-FALSE", 0x11021, 0xFFFF, 0x29B1}, {"CRC-32/MPEG-2", 0x104C11DB7, 0xFFFFFFFF, 0x0376E6E7},
-        {"CRC-8/SMBUS", 0x107, 0, 0xF4},                {"CRC-24/OPENPGP", 0x1864CFB, 0xB704CE, 0x21CF02},
-    };
-    ASSERT_EQ(std::size(zel::presets), std::size(rows));
-    for (size_t i = 0; i < std::size(rows); i++) {
-        const zel::Preset &p = zel::presets[i];
-        const Row &r = rows[i];
-        EXPECT_STREQ(p.name, r.name);
-        EXPECT_EQ(p.poly, r.poly) << r.name;
-        EXPECT_EQ(p.init, r.init) << r.name;
-        EXPECT_EQ(p.check, r.check) << r.name;
-        EXPECT_EQ(ref::crc(check_digits, 9, r.poly, r.init), r.check) << r.name;
-        for (int32_t answer : {present, absent}) {
-            FeatureAnswer a(answer);
-            EXPECT_EQ(zel::crc(p, check_digits), r.check) << r.name;
-            EXPECT_EQ(zel::crc(p, as_bytes(check_digits)), r.check) << r.name;
-            EXPECT_EQ(zel::Crc(p).update(check_digits).value(), r.check) << r.name;
-        }
-    }
-    static_assert(zel::crc32_mpeg2.width() == 32 && zel::crc8_smbus.width() == 8);
+    const int n = ref::degree(poly);
+    const uint32_t mask = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1;
+    return {"plain", n, static_cast<uint32_t>(poly) & mask, init & mask, false, false, 0, 0, 0};
+}
+
+const zel::Model &catalogue(const char *name)
+{
+    const zel::Model *m = zel::find_model(name);
+    if (!m)
+        throw std::runtime_error(name);
+    return *m;
 }
 
 // Polynomials of every degree, inside and outside the built-in seven.
@@ -97,12 +80,12 @@ TEST(CxxGeneral, EmptyMessageGivesInitModuloTwoToTheN)
             const uint32_t want = n == 32 ? init : init % (uint32_t{1} << n);
             EXPECT_EQ(zel::crc(poly, empty, init), want) << std::hex << poly;
             EXPECT_EQ(zel::crc(record, std::span<const std::byte>(), init), want);
-            zel::Crc running(record, init);
+            zel::Crc running(plain_model(poly, init));
             EXPECT_EQ(running.value(), want);
             EXPECT_EQ(running.update(empty).value(), want);
         }
     }
-    EXPECT_EQ(zel::crc(zel::crc16_ccitt_false, empty), 0xFFFFu);
+    EXPECT_EQ(zel::crc(catalogue("CRC-16/CCITT-FALSE"), empty), 0xFFFFu);
 }
 
 // A message in pieces, empty pieces among them, gives the CRC of the whole.
@@ -113,7 +96,7 @@ TEST(CxxIncremental, PiecesGiveTheWholeCrc)
     for (uint64_t poly : polys) {
         const uint32_t init = static_cast<uint32_t>(rng());
         const uint32_t want = ref::crc(msg.data(), msg.size(), poly, init);
-        zel::Crc running(zel::Record(poly), init);
+        zel::Crc running(plain_model(poly, init));
         for (int round = 0; round < 2; round++) {
             size_t at = 0;
             while (at < msg.size()) {
@@ -225,9 +208,9 @@ TEST(CxxGeneral, LongerThanInt32MaxIsCutIntoBlocks)
     };
 
     const zel::Record record(0x1F4ACFB13);
-    EXPECT_EQ(zel::crc(zel::crc32_mpeg2, buf.span()), expected(0x104C11DB7, 0xFFFFFFFF));
+    EXPECT_EQ(zel::crc(catalogue("CRC-32/MPEG-2"), buf.span()), expected(0x104C11DB7, 0xFFFFFFFF));
     EXPECT_EQ(zel::crc(record, buf.span(), 0x12345678), expected(0x1F4ACFB13, 0x12345678));
-    EXPECT_EQ(zel::Crc(zel::crc16_ccitt_false).update(buf.span()).value(), expected(0x11021, 0xFFFF));
+    EXPECT_EQ(zel::Crc(catalogue("CRC-16/CCITT-FALSE")).update(buf.span()).value(), expected(0x11021, 0xFFFF));
     EXPECT_EQ(zel::crc24a(buf.span()), expected(0x1864CFB, 0));
 }
 
@@ -258,11 +241,9 @@ TEST(CxxErrors, CarryTheStatus)
         {"crc of degree 15", [&] { (void)zel::crc(0x8005, digits); }, zelErrPolyDegree},
         {"empty crc of degree 15", [&] { (void)zel::crc(0x8005, empty); }, zelErrPolyDegree},
         {"zero polynomial", [&] { (void)zel::crc(0, empty); }, zelErrPolyDegree},
-        {"bits beyond the buffer", [&] { (void)zel::crc24a.bits(digits, 73); }, zelErrLength},
-        {"first bit 8", [&] { (void)zel::crc16.bits(digits, 9, 8); }, zelErrBitOffset},
-        {"field beyond the frame", [&] { zel::crc24b.attach(frame, 17); }, zelErrLength},
-        {"read field beyond", [&] { (void)zel::crc16.field(frame, 25); }, zelErrLength},
-        {"check beyond", [&] { (void)zel::crc24c.check(frame, 20); }, zelErrLength},
+        {"bits beyond the buffer", [&] { (void)zel::crc24a.bits_lsb_first(digits, 73); }, zelErrLength},
+        {"field beyond the frame", [&] { zel::nr::attach(frame, 17, catalogue("gCRC24B")); }, zelErrLength},
+        {"check beyond", [&] { (void)zel::nr::check(frame, 25, catalogue("gCRC16")); }, zelErrLength},
     };
     for (const Case &c : cases)
         expect_error(c.call, c.status, c.what);

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // Prints the CRC-32/MPEG-2 check value through both headers; exits non-zero
-// if either is wrong.
+// if either differs from the catalogue's.
 #include <cstdio>
 #include <cstring>
 
@@ -16,8 +16,9 @@ int main()
     uint32_t from_c = 0;
     if (zelsCRC_8u(bytes, 9, 0x104C11DB7, nullptr, 0xFFFFFFFF, &from_c) != zelOk)
         return 2;
-    const uint32_t from_cxx = zel::crc(zel::crc32_mpeg2, std::span(bytes, std::strlen(digits)));
+    const zel::Model &mpeg2 = *zel::find_model("CRC-32/MPEG-2");
+    const uint32_t from_cxx = zel::crc(mpeg2, std::span(bytes, std::strlen(digits)));
 
-    std::printf("%s %08x %08x (%s)\n", zel::crc32_mpeg2.name, from_c, from_cxx, zel::library_version().version);
-    return from_c == zel::crc32_mpeg2.check && from_cxx == zel::crc32_mpeg2.check ? 0 : 1;
+    std::printf("%.*s %08x %08x (%s)\n", static_cast<int>(mpeg2.name.size()), mpeg2.name.data(), from_c, from_cxx, zel::library_version().version);
+    return from_c == mpeg2.check && from_cxx == mpeg2.check ? 0 : 1;
 }

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// Bit-granular CRCs in the order of 3GPP TS 38.212 section 5.1: message bit
+// a0 is the most significant bit of data[0], a7 its least, a8 the most
+// significant bit of data[1], and so on; parity bits p0 ... p(L-1) follow in
+// the same order, p0 the highest coefficient of the CRC.
+#ifndef ZELEY8_BITS_HPP
+#define ZELEY8_BITS_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "zeley8/model_crc.hpp"
+
+namespace zel {
+namespace detail {
+
+// Bits held by `bytes` bytes, without overflow.
+constexpr std::size_t bits_in(std::size_t bytes) noexcept
+{
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+    return bytes > most / 8 ? most : bytes * 8;
+}
+
+inline void require_msb_first(const Model &m)
+{
+    validate(m);
+    if (m.refin)
+        throw Error(errReflectedModel);
+}
+
+// Message bits a0 .. a(bit_len-1) of `data`: the model register after them.
+inline uint32_t register_after_bits(const Model &m, std::span<const uint8_t> data, std::size_t bit_len)
+{
+    if (bit_len > bits_in(data.size()))
+        throw Error(zelErrLength);
+    const Engine engine(m);
+    const std::size_t whole = bit_len / 8;
+    const uint32_t reg = engine.model_register(engine.update(engine.initial(), data.first(whole)));
+    const int tail = static_cast<int>(bit_len % 8);
+    return tail == 0 ? reg : shift_in(reg, m.width, m.poly, uint32_t{data[whole]} >> (8 - tail), tail);
+}
+
+inline bool bit_at(std::span<const uint8_t> frame, std::size_t pos) noexcept
+{
+    return (frame[pos / 8] >> (7 - pos % 8)) & 1;
+}
+
+// The CRC field after bit a_bits - 1 fits in the frame; the mask fits in the field.
+inline void require_field(std::span<const uint8_t> frame, std::size_t a_bits, const Model &m, uint32_t mask)
+{
+    require_msb_first(m);
+    const std::size_t frame_bits = bits_in(frame.size());
+    if (a_bits > frame_bits || static_cast<std::size_t>(m.width) > frame_bits - a_bits)
+        throw Error(zelErrLength);
+    if ((mask & ~low_mask(m.width)) != 0)
+        throw Error(zelErrLength);
+}
+
+} // namespace detail
+
+// CRC of message bits a0 .. a(bit_len-1) of `data` (bit a0 the most
+// significant of data[0]).  Whole bytes fold; the last 1 to 7 bits come from
+// the top of the last byte.  Throws Error(errReflectedModel) for a model with
+// refin, Error(zelErrLength) when bit_len exceeds 8 * data.size().
+[[nodiscard]] inline uint32_t crc_bits(const Model &m, std::span<const uint8_t> data, std::size_t bit_len)
+{
+    detail::require_msb_first(m);
+    return detail::output(m, detail::register_after_bits(m, data, bit_len));
+}
+
+[[nodiscard]] inline uint32_t crc_bits(const Model &m, std::span<const std::byte> data, std::size_t bit_len)
+{
+    return crc_bits(m, detail::as_u8(data), bit_len);
+}
+
+// CRC attachment of TS 38.212: the message is bits 0 .. a_bits-1 of the
+// frame, the parity bits p0 .. p(L-1) (L = model width) follow it.  `mask`
+// is XORed onto the field, its lowest bit onto p(L-1): the RNTI scrambling of
+// TS 38.212 section 7.3.2 passes the 16-bit RNTI, which lands on the last 16
+// parity bits.  A field beyond the frame (positions are checked without
+// overflow) or a mask wider than the field throws Error(zelErrLength) before
+// anything is written; a model with refin throws Error(errReflectedModel).
+namespace nr {
+
+// Writes the field; no other bit of the frame changes.
+inline void attach(std::span<uint8_t> frame, std::size_t a_bits, const Model &m, uint32_t mask = 0)
+{
+    detail::require_field(frame, a_bits, m, mask);
+    const uint32_t field = crc_bits(m, frame, a_bits) ^ mask;
+    for (int i = 0; i < m.width; i++) {
+        const std::size_t pos = a_bits + static_cast<std::size_t>(i);
+        const auto bit = static_cast<uint8_t>(0x80u >> (pos % 8));
+        if ((field >> (m.width - 1 - i)) & 1)
+            frame[pos / 8] |= bit;
+        else
+            frame[pos / 8] &= static_cast<uint8_t>(~bit);
+    }
+}
+
+// Whether the field after bit a_bits - 1 holds the CRC of the bits before it, masked.
+[[nodiscard]] inline bool check(std::span<const uint8_t> frame, std::size_t a_bits, const Model &m, uint32_t mask = 0)
+{
+    detail::require_field(frame, a_bits, m, mask);
+    uint32_t field = 0;
+    for (int i = 0; i < m.width; i++)
+        field = field << 1 | uint32_t{detail::bit_at(frame, a_bits + static_cast<std::size_t>(i))};
+    return field == (crc_bits(m, frame, a_bits) ^ mask);
+}
+
+} // namespace nr
+} // namespace zel
+
+#endif

@@ -1,0 +1,176 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// The catalogue: its published check and residue values at compile time,
+// every model through every call at run time, names and aliases, the
+// compile-time records, and the fixed CRCs' and built-in polynomials' ties
+// to the catalogue and the library.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "crc_general/opt_poly.h"
+#include "model_reference.h"
+#include "test_util.h"
+#include "zeley8.hpp"
+
+namespace {
+
+constexpr uint8_t digits[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+
+constexpr bool check_and_residue_hold(const zel::Model &m)
+{
+    return mref::crc(m, digits, 9) == m.check && mref::residue(m, digits, 9) == m.residue;
+}
+
+static_assert(std::ranges::all_of(zel::models(), check_and_residue_hold),
+              "a catalogue entry's check or residue differs from the value computed from its parameters");
+static_assert(zel::find_model("crc-32c") == zel::find_model("CRC-32/ISCSI"));
+static_assert(zel::find_model("no such CRC") == nullptr);
+
+std::string name_of(const zel::Model &m)
+{
+    return std::string(m.name);
+}
+
+TEST(CxxCatalogue, EveryModelGivesItsCheckValueThroughEveryCall)
+{
+    for (int32_t answer : {1, 0}) {
+        FeatureAnswer feature(answer);
+        for (const zel::Model &m : zel::models()) {
+            EXPECT_EQ(zel::crc(m, digits), m.check) << name_of(m);
+            EXPECT_EQ(zel::crc(m, std::as_bytes(std::span(digits))), m.check) << name_of(m);
+            EXPECT_EQ(zel::crc(m, std::string_view("123456789")), m.check) << name_of(m);
+            zel::Crc running(m);
+            running.update(std::span(digits, 4)).update(std::string_view("")).update(std::span(digits + 4, 5));
+            EXPECT_EQ(running.value(), m.check) << name_of(m);
+            EXPECT_EQ(running.model().name, m.name);
+            if (!m.refin) {
+                EXPECT_EQ(zel::crc_bits(m, digits, 72), m.check) << name_of(m);
+            }
+        }
+    }
+}
+
+TEST(CxxCatalogue, TheModelsOfThePublicCatalogueAndTheir3gppNames)
+{
+    struct Row {
+        const char *name;
+        int width;
+        uint32_t poly, init, check;
+    };
+    // Spot values: the first and last lines of the catalogue's file, the CRCs
+    // of TS 38.212 section 5.1 and the names readers look for.
+    const Row rows[] = {
+        {"CRC-3/GSM", 3, 0x3, 0x0, 0x4},
+        {"CRC-32/XFER", 32, 0xAF, 0, 0xBD0BE338},
+        {"CRC-32", 32, 0x04C11DB7, 0xFFFFFFFF, 0xCBF43926},
+        {"crc-32c", 32, 0x1EDC6F41, 0xFFFFFFFF, 0xE3069283},
+        {"MODBUS", 16, 0x8005, 0xFFFF, 0x4B37},
+        {"xmodem", 16, 0x1021, 0, 0x31C3},
+        {"gCRC24A", 24, 0x864CFB, 0, 0xCDE703},
+        {"GCRC24B", 24, 0x800063, 0, 0x23EF52},
+        {"gCRC24C", 24, 0xB2B117, 0, 0xF48279},
+        {"gCRC16", 16, 0x1021, 0, 0x31C3},
+        {"gCRC11", 11, 0x621, 0, 0x5CA},
+        {"gCRC6", 6, 0x21, 0, 0x15},
+        {"CRC-12/3GPP", 12, 0x80F, 0, 0xDAF},
+    };
+    for (const Row &r : rows) {
+        const zel::Model *m = zel::find_model(r.name);
+        ASSERT_NE(m, nullptr) << r.name;
+        EXPECT_EQ(m->width, r.width) << r.name;
+        EXPECT_EQ(m->poly, r.poly) << r.name;
+        EXPECT_EQ(m->init, r.init) << r.name;
+        EXPECT_EQ(m->check, r.check) << r.name;
+    }
+    EXPECT_EQ(zel::find_model("CRC-32/ISO-HDLC "), nullptr);
+    EXPECT_EQ(zel::find_model(""), nullptr);
+    EXPECT_EQ(zel::find_model("CRC-24/LTE-C"), nullptr);
+}
+
+TEST(CxxCatalogue, NamesAreUniqueAndAliasesNameModels)
+{
+    std::set<std::string> names;
+    auto upper = [](std::string_view s) {
+        std::string u(s);
+        std::transform(u.begin(), u.end(), u.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return u;
+    };
+    for (const zel::Model &m : zel::models()) {
+        EXPECT_TRUE(names.insert(upper(m.name)).second) << m.name;
+        EXPECT_EQ(zel::find_model(upper(m.name)), &m);
+        EXPECT_NO_THROW(zel::validate(m)) << name_of(m);
+    }
+    for (const zel::Alias &a : zel::aliases()) {
+        EXPECT_TRUE(names.insert(upper(a.name)).second) << a.name;
+        const zel::Model *m = zel::find_model(a.name);
+        ASSERT_NE(m, nullptr) << a.name;
+        EXPECT_EQ(m->name, a.model);
+    }
+}
+
+// The DCI model is gCRC24C over 24 ones followed by the message.
+TEST(CxxCatalogue, DciModelIsTheCrcAfter24Ones)
+{
+    const zel::Model *dci = zel::find_model("CRC-24/NR-DCI");
+    const zel::Model *c = zel::find_model("gCRC24C");
+    ASSERT_TRUE(dci && c);
+    EXPECT_EQ(dci->poly, c->poly);
+    const uint8_t ones[3] = {0xFF, 0xFF, 0xFF};
+    EXPECT_EQ(dci->init, mref::crc(*c, ones, 3));
+    EXPECT_NE(dci->init, 0xFFFFFFu);
+}
+
+// Records made at compile time are those the library's generator writes, and
+// every model outside the built-in polynomials has one.
+TEST(CxxCatalogue, RecordsAreTheGeneratorsAndCoverTheCatalogue)
+{
+    for (const CrcOptPoly &r : zel::detail::catalogue_records) {
+        CrcOptPoly made{};
+        ASSERT_EQ(zelsGenCRCOptPoly_8u(r.poly, &made), zelOk);
+        EXPECT_EQ(std::memcmp(&made, &r, sizeof r), 0) << std::hex << r.poly;
+        const CrcOptPoly derived = zel::detail::make_record(r.poly);
+        EXPECT_EQ(std::memcmp(&derived, &r, sizeof r), 0) << std::hex << r.poly;
+    }
+    for (const zel::Model &m : zel::models()) {
+        const uint64_t poly = zel::detail::engine_poly(m);
+        EXPECT_TRUE(zel::detail::degree_admitted(zel::detail::degree_of(poly))) << name_of(m);
+        EXPECT_NE(zel::detail::is_builtin(poly), zel::detail::catalogue_record(poly) != nullptr) << name_of(m);
+    }
+    std::mt19937_64 rng(41);
+    for (int trial = 0; trial < 200; trial++) {
+        const int degree = 8 * (1 + trial % 4);
+        const uint64_t poly = (uint64_t{1} << degree) | (rng() & ((uint64_t{1} << degree) - 1));
+        CrcOptPoly made{};
+        ASSERT_EQ(zelsGenCRCOptPoly_8u(poly, &made), zelOk);
+        const CrcOptPoly derived = zel::detail::make_record(poly);
+        EXPECT_EQ(std::memcmp(&made, &derived, sizeof made), 0) << std::hex << poly;
+    }
+}
+
+// The C++ layer's list of built-in polynomials is the library's, and each
+// fixed CRC's polynomial is its catalogue model's.
+TEST(CxxCatalogue, BuiltinAndFixedPolynomialsAreTheLibrarys)
+{
+    ASSERT_EQ(zel::builtin_polys.size(), zel::builtin_records.size());
+    for (size_t i = 0; i < zel::builtin_polys.size(); i++)
+        EXPECT_EQ(zel::builtin_polys[i], zel::builtin_records[i].poly);
+    struct Row {
+        const zel::FixedCrc &fixed;
+        const char *model;
+    };
+    for (const Row &r : {Row{zel::crc24a, "CRC-24/LTE-A"}, Row{zel::crc24b, "CRC-24/LTE-B"},
+                         Row{zel::crc24c, "CRC-24/NR-C"}}) {
+        const zel::Model *m = zel::find_model(r.model);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(r.fixed.poly(), zel::detail::engine_poly(*m)) << r.model;
+        EXPECT_EQ(r.fixed(digits), m->check) << r.model;
+    }
+    EXPECT_EQ(zel::crc16.poly(), zel::builtin_records[zel::builtin_crc16].poly);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// zel::crc(Model), zel::Crc, zel::combine and zel::crc_bits against the
+// bit-at-a-time model reference: random models of every width 1..32, both
+// reflections, lengths across the folding engine's thresholds and the
+// reflection buffer's, with and without carry-less multiplication.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "model_reference.h"
+#include "test_util.h"
+#include "zeley8.hpp"
+
+namespace {
+
+zel::Model random_model(std::mt19937_64 &rng, int width)
+{
+    const uint32_t mask = mref::mask(width);
+    return {"random", width, static_cast<uint32_t>(rng()) & mask, static_cast<uint32_t>(rng()) & mask,
+            (rng() & 1) != 0, (rng() & 1) != 0, static_cast<uint32_t>(rng()) & mask, 0, 0};
+}
+
+std::string describe(const zel::Model &m)
+{
+    char text[120];
+    std::snprintf(text, sizeof text, "width %d poly %#x init %#x refin %d refout %d xorout %#x", m.width, m.poly,
+                  m.init, m.refin, m.refout, m.xorout);
+    return text;
+}
+
+const size_t lengths[] = {0, 1, 2, 7, 8, 15, 16, 17, 63, 64, 127, 128, 129, 255, 256, 1023, 1056, 4095, 4096, 4097, 9000};
+
+TEST(CxxModel, RandomModelsMatchTheReference)
+{
+    std::mt19937_64 rng(51);
+    const std::vector<uint8_t> data = random_bytes(rng, 9000);
+    for (int32_t answer : {1, 0}) {
+        FeatureAnswer feature(answer);
+        for (int width = 1; width <= 32; width++) {
+            for (int trial = 0; trial < 3; trial++) {
+                const zel::Model m = random_model(rng, width);
+                for (size_t len : lengths) {
+                    const uint32_t want = mref::crc(m, data.data(), len);
+                    ASSERT_EQ(zel::crc(m, std::span(data.data(), len)), want) << describe(m) << " len " << len;
+                }
+            }
+        }
+    }
+}
+
+// Pieces of every size, empty ones among them, give the CRC of the whole.
+TEST(CxxModel, PiecesGiveTheWholeCrc)
+{
+    std::mt19937_64 rng(52);
+    const std::vector<uint8_t> msg = random_bytes(rng, 12000);
+    for (int width : {3, 8, 11, 16, 24, 31, 32}) {
+        const zel::Model m = random_model(rng, width);
+        const uint32_t want = mref::crc(m, msg.data(), msg.size());
+        zel::Crc running(m);
+        for (int round = 0; round < 2; round++) {
+            for (size_t at = 0; at < msg.size();) {
+                const size_t n = std::min(msg.size() - at, static_cast<size_t>(rng() % 5000));
+                running.update(std::span(msg.data() + at, n));
+                at += n;
+            }
+            EXPECT_EQ(running.value(), want) << describe(m) << " round " << round;
+            const zel::Crc copy = running;
+            running.reset();
+            EXPECT_EQ(copy.value(), want);
+            EXPECT_EQ(running.value(), mref::crc(m, msg.data(), 0));
+        }
+    }
+}
+
+TEST(CxxModel, CombineGivesTheCrcOfTheJoinedMessage)
+{
+    std::mt19937_64 rng(53);
+    const std::vector<uint8_t> msg = random_bytes(rng, 3000);
+    for (int width = 1; width <= 32; width++) {
+        const zel::Model m = random_model(rng, width);
+        for (int trial = 0; trial < 6; trial++) {
+            const size_t len_a = rng() % 1500, len_b = trial == 0 ? 0 : rng() % 1500;
+            const uint32_t crc_a = mref::crc(m, msg.data(), len_a);
+            const uint32_t crc_b = mref::crc(m, msg.data() + len_a, len_b);
+            EXPECT_EQ(zel::combine(m, crc_a, crc_b, len_b), mref::crc(m, msg.data(), len_a + len_b))
+                << describe(m) << " lengths " << len_a << " " << len_b;
+        }
+        // Lengths far beyond memory: (A B) C = A (B C), with B and C of 2^40 and 2^61 + 5 bytes.
+        const uint32_t a = static_cast<uint32_t>(rng()) & mref::mask(width);
+        const uint32_t b = static_cast<uint32_t>(rng()) & mref::mask(width);
+        const uint32_t c = static_cast<uint32_t>(rng()) & mref::mask(width);
+        const uint64_t len_b = uint64_t{1} << 40, len_c = (uint64_t{1} << 61) + 5;
+        const uint32_t left = zel::combine(m, zel::combine(m, a, b, len_b), c, len_c);
+        const uint32_t right = zel::combine(m, a, zel::combine(m, b, c, len_c), len_b + len_c);
+        EXPECT_EQ(left, right) << describe(m);
+    }
+}
+
+TEST(CxxModel, CrcBitsMatchesTheReferenceAtEveryBitLength)
+{
+    std::mt19937_64 rng(54);
+    const std::vector<uint8_t> data = random_bytes(rng, 300);
+    for (int width = 1; width <= 32; width++) {
+        zel::Model m = random_model(rng, width);
+        m.refin = false;
+        for (size_t bit_len = 0; bit_len <= 8 * data.size(); bit_len += 1 + bit_len / 40) {
+            const uint32_t want = mref::crc_msb_bits(m, data.data(), bit_len);
+            ASSERT_EQ(zel::crc_bits(m, data, bit_len), want) << describe(m) << " bit_len " << bit_len;
+            // Bits after bit_len are never read.
+            std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>((bit_len + 7) / 8));
+            if (bit_len % 8)
+                cut.back() = static_cast<uint8_t>(cut.back() ^ (0xFFu >> (bit_len % 8)));
+            ASSERT_EQ(zel::crc_bits(m, std::as_bytes(std::span(cut)), bit_len), want);
+        }
+    }
+}
+
+void expect_error(const std::function<void()> &call, zelResult status, const std::string &what)
+{
+    try {
+        call();
+        ADD_FAILURE() << what << ": no exception";
+    } catch (const zel::Error &e) {
+        EXPECT_EQ(e.status(), status) << what;
+        EXPECT_NE(std::string(e.what()).find(zel::Error::describe(status)), std::string::npos) << e.what();
+    }
+}
+
+TEST(CxxModel, ModelsTheLibraryCannotComputeThrow)
+{
+    const zel::Model good{"good", 12, 0x80F, 0, false, true, 0, 0, 0};
+    auto with = [&](auto change) {
+        zel::Model m = good;
+        change(m);
+        return m;
+    };
+    const zel::Model bad[] = {
+        with([](zel::Model &m) { m.width = 0; }),     with([](zel::Model &m) { m.width = 33; }),
+        with([](zel::Model &m) { m.width = -1; }),    with([](zel::Model &m) { m.poly = 0x1000; }),
+        with([](zel::Model &m) { m.init = 0x1FFF; }), with([](zel::Model &m) { m.xorout = 0x8000; }),
+    };
+    const uint8_t byte = 0x5A;
+    for (const zel::Model &m : bad) {
+        expect_error([&] { zel::validate(m); }, zelErrPolyDegree, describe(m));
+        expect_error([&] { (void)zel::crc(m, std::span(&byte, 1)); }, zelErrPolyDegree, describe(m));
+        expect_error([&] { zel::Crc running(m); }, zelErrPolyDegree, describe(m));
+        expect_error([&] { (void)zel::combine(m, 0, 0, 1); }, zelErrPolyDegree, describe(m));
+        expect_error([&] { (void)zel::crc_bits(m, std::span(&byte, 1), 3); }, zelErrPolyDegree, describe(m));
+    }
+    const zel::Model reflected = with([](zel::Model &m) { m.refin = true; });
+    expect_error([&] { (void)zel::crc_bits(reflected, std::span(&byte, 1), 3); }, zel::errReflectedModel, "refin");
+    expect_error([&] { (void)zel::crc_bits(good, std::span(&byte, 1), 9); }, zelErrLength, "9 bits of 8");
+    expect_error([&] { (void)zel::crc_bits(good, std::span(&byte, 0), 1); }, zelErrLength, "1 bit of 0");
+    EXPECT_EQ(zel::crc_bits(good, std::span(&byte, 0), 0), mref::crc(good, &byte, 0));
+}
+
+} // namespace
