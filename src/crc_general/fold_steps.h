@@ -42,6 +42,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fold_loops_sse.h"
+
 namespace zel::fold {
 
 #define ZEL_FOLD_INLINE [[gnu::always_inline]] inline
@@ -66,10 +68,14 @@ ZEL_FOLD_INLINE uint32_t load32(const uint8_t *p)
     return v;
 }
 
+ZEL_FOLD_INLINE __m128i byte_reverse()
+{
+    return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
 ZEL_FOLD_INLINE __m128i load_block(const uint8_t *p)
 {
-    const __m128i byte_reverse = _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), byte_reverse);
+    return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), byte_reverse());
 }
 
 ZEL_FOLD_INLINE __m128i fold(__m128i s, ConstPair k)
@@ -84,11 +90,6 @@ ZEL_FOLD_INLINE __m128i fold_add(__m128i s, ConstPair k, __m128i addend)
     const __m128i lo = _mm_clmulepi64_si128(s, k.v, 0x00);
     const __m128i hi = _mm_clmulepi64_si128(s, k.v, 0x11);
     return _mm_xor_si128(hi, _mm_xor_si128(lo, addend));
-}
-
-ZEL_FOLD_INLINE __m128i fold_in(__m128i s, ConstPair k, const uint8_t *p)
-{
-    return fold_add(s, k, load_block(p));
 }
 
 // Byte shifts by T (1..15): the window at 16 - T shuffles a state left by T
@@ -157,31 +158,24 @@ ZEL_FOLD_INLINE __m128i tiny_dividend(const uint8_t *p, int32_t len, uint32_t in
     return _mm_cvtsi64_si128(static_cast<int64_t>((m << 32) ^ (uint64_t{init_top} << (8 * len))));
 }
 
-// Eight lanes from L >= 256: returns the merged state; *p advances past the
+// Eight lanes from L >= 256: returns the merged state; p advances past the
 // last whole 128-byte pass.
 template <class Constants>
 ZEL_FOLD_INLINE __m128i fold_eight_lanes(const uint8_t *&p, const uint8_t *end, __m128i init_block,
                                          const Constants &c)
 {
-    __m128i v0 = _mm_xor_si128(load_block(p), init_block);
-    __m128i v1 = load_block(p + 16), v2 = load_block(p + 32), v3 = load_block(p + 48);
-    __m128i v4 = load_block(p + 64), v5 = load_block(p + 80), v6 = load_block(p + 96);
-    __m128i v7 = load_block(p + 112);
-    const ConstPair k1024 = c.fold_by(8);
-    for (p += 128; end - p >= 128; p += 128) {
-        v0 = fold_in(v0, k1024, p);
-        v1 = fold_in(v1, k1024, p + 16);
-        v2 = fold_in(v2, k1024, p + 32);
-        v3 = fold_in(v3, k1024, p + 48);
-        v4 = fold_in(v4, k1024, p + 64);
-        v5 = fold_in(v5, k1024, p + 80);
-        v6 = fold_in(v6, k1024, p + 96);
-        v7 = fold_in(v7, k1024, p + 112);
-    }
-    __m128i s = _mm_xor_si128(fold(v0, c.fold_by(7)), fold(v1, c.fold_by(6)));
-    s = _mm_xor_si128(s, _mm_xor_si128(fold(v2, c.fold_by(5)), fold(v3, c.fold_by(4))));
-    s = _mm_xor_si128(s, _mm_xor_si128(fold(v4, c.fold_by(3)), fold(v5, c.fold_by(2))));
-    return _mm_xor_si128(s, _mm_xor_si128(fold(v6, c.fold_by(1)), v7));
+    __m128i v[8];
+    v[0] = _mm_xor_si128(load_block(p), init_block);
+    for (int j = 1; j < 8; j++)
+        v[j] = load_block(p + 16 * j);
+    p += 128;
+    const __m128i k1024 = c.fold_by(8).v;
+    const __m128i reverse = byte_reverse();
+    p = fold_lanes_sse(p, static_cast<size_t>(end - p) / 128, v, k1024, reverse);
+    __m128i s = _mm_xor_si128(fold(v[0], c.fold_by(7)), fold(v[1], c.fold_by(6)));
+    s = _mm_xor_si128(s, _mm_xor_si128(fold(v[2], c.fold_by(5)), fold(v[3], c.fold_by(4))));
+    s = _mm_xor_si128(s, _mm_xor_si128(fold(v[4], c.fold_by(3)), fold(v[5], c.fold_by(2))));
+    return _mm_xor_si128(s, _mm_xor_si128(fold(v[6], c.fold_by(1)), v[7]));
 }
 
 // The whole engine.  Constants supplies fold_by(j) (the pair for F_128j,
@@ -207,18 +201,9 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
         state = _mm_xor_si128(load_block(p), init_block);
         p += 16;
     }
-    for (; end - p >= 128; p += 128) {
-        state = fold_in(state, k128, p);
-        state = fold_in(state, k128, p + 16);
-        state = fold_in(state, k128, p + 32);
-        state = fold_in(state, k128, p + 48);
-        state = fold_in(state, k128, p + 64);
-        state = fold_in(state, k128, p + 80);
-        state = fold_in(state, k128, p + 96);
-        state = fold_in(state, k128, p + 112);
-    }
-    for (; end - p >= 16; p += 16)
-        state = fold_in(state, k128, p);
+    const size_t blocks = static_cast<size_t>(end - p) / 16;
+    state = fold_blocks_sse(p, blocks, state, k128.v, byte_reverse());
+    p += 16 * blocks;
     if (end != p)
         state = fold_tail(state, end - 16, static_cast<int>(end - p), k128);
     return final_reduce(state, c.reduce(), c.barrett(s), s);
