@@ -14,6 +14,7 @@
 #include "clmul_probe.h"
 #include "crc_benchmarks.h"
 #include "cross_check.h"
+#include "vector_state.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void add_context()
     benchmark::AddCustomContext("cpu_affinity", affinity());
     benchmark::AddCustomContext("zeley8_version", zeleGetLibVersion()->version);
     benchmark::AddCustomContext("zeley8_name", zeleGetLibVersion()->name);
+    const char *dirtying = bench::dirtying_instruction();
+    benchmark::AddCustomContext("dirty_state_by", dirtying != nullptr ? dirtying : "none (no AVX)");
 }
 
 } // namespace

@@ -8,17 +8,35 @@
 #include <string>
 
 #include "message.h"
+#include "vector_state.h"
 
 namespace bench {
 namespace {
 
 constexpr uint32_t single_init = 0x5A5A5A5A;
 
+// Vector state of a timed batch: clean, or dirtied once before the batch.
+// A dirty batch reports whether the state was still dirty at its end.
+enum class State { clean, dirty };
+
+void enter(State vector_state)
+{
+    if (vector_state == State::dirty)
+        dirty_upper_state();
+}
+
+void leave(benchmark::State &state, State vector_state)
+{
+    if (vector_state == State::dirty)
+        state.counters["upper_dirty_at_end"] = upper_state_in_use();
+}
+
 template <class Crc>
-void time_single(benchmark::State &state, Crc crc)
+void time_single(benchmark::State &state, Crc crc, State vector_state)
 {
     const auto len = static_cast<int32_t>(state.range(0));
     const uint8_t *const msg = message();
+    enter(vector_state);
     for (auto _ : state) {
         const uint8_t *p = msg;
         uint32_t init = single_init;
@@ -26,15 +44,17 @@ void time_single(benchmark::State &state, Crc crc)
         benchmark::DoNotOptimize(init);
         benchmark::DoNotOptimize(crc(p, len, init));
     }
+    leave(state, vector_state);
     state.SetBytesProcessed(state.iterations() * len);
 }
 
 template <class Crc>
-void time_chained(benchmark::State &state, Crc crc)
+void time_chained(benchmark::State &state, Crc crc, State vector_state)
 {
     const auto len = static_cast<int32_t>(state.range(0));
     const uint8_t *const msg = message();
     uint32_t previous = single_init;
+    enter(vector_state);
     for (auto _ : state) {
         const uint8_t *p = msg;
         benchmark::DoNotOptimize(p);
@@ -43,19 +63,29 @@ void time_chained(benchmark::State &state, Crc crc)
         else
             previous = crc(p + (previous & 1), len, 0);
     }
+    leave(state, vector_state);
     benchmark::DoNotOptimize(previous);
     state.SetBytesProcessed(state.iterations() * len);
 }
 
+// Both call patterns in the clean state, and in the dirty state too where
+// `dirty` asks for it and the processor can dirty its upper state.
 template <class Crc>
-void add(const std::string &name, Crc crc)
+void add(const std::string &name, Crc crc, bool dirty = false)
 {
-    auto *single = benchmark::RegisterBenchmark(("single/" + name).c_str(), time_single<Crc>, crc);
-    auto *chained = benchmark::RegisterBenchmark(("chained/" + name).c_str(), time_chained<Crc>, crc);
-    for (int64_t size : message_sizes) {
-        single->Arg(size);
-        if (size <= chained_max)
+    const bool with_dirty = dirty && dirtying_instruction() != nullptr;
+    for (State vector_state : {State::clean, State::dirty}) {
+        if (vector_state == State::dirty && !with_dirty)
+            continue;
+        const std::string suffix = vector_state == State::dirty ? "-dirty/" : "/";
+        auto *single = benchmark::RegisterBenchmark(("single" + suffix + name).c_str(), time_single<Crc>, crc,
+                                                    vector_state);
+        auto *chained = benchmark::RegisterBenchmark(("chained" + suffix + name).c_str(), time_chained<Crc>,
+                                                     crc, vector_state);
+        for (int64_t size : message_sizes) {
+            single->Arg(size);
             chained->Arg(size);
+        }
     }
 }
 
@@ -69,9 +99,9 @@ std::string hex(uint64_t poly)
 void add_folding(const CallerRecords &records)
 {
     for (uint64_t poly : {0x11023ull, 0x11021ull, 0x18BB7ull, 0x1864CFBull, 0x1800063ull, 0x1B2B117ull, 0x104C11DB7ull})
-        add("zeley8:" + hex(poly), Zeley8General{poly, nullptr});
-    add("zeley8:record:" + hex(caller_poly24), Zeley8General{caller_poly24, &records.poly24});
-    add("zeley8:record:" + hex(caller_poly32), Zeley8General{caller_poly32, &records.poly32});
+        add("zeley8:" + hex(poly), Zeley8General{poly, nullptr}, true);
+    add("zeley8:record:" + hex(caller_poly24), Zeley8General{caller_poly24, &records.poly24}, true);
+    add("zeley8:record:" + hex(caller_poly32), Zeley8General{caller_poly32, &records.poly32}, true);
 }
 
 void add_bit_serial()
@@ -90,11 +120,13 @@ void add_bit_serial()
 
 void add_peers()
 {
-    add("isal:crc16_t10dif", IsalT10Dif{});
-    add("isal:crc32_ieee", IsalCrc32Ieee{});
+    add("isal-sse:crc16_t10dif_01", IsalSseT10Dif{}, true);
+    add("isal-sse:crc32_ieee_01", IsalSseCrc32Ieee{}, true);
+    add("isal:crc16_t10dif", IsalT10Dif{}, true);
+    add("isal:crc32_ieee", IsalCrc32Ieee{}, true);
     add("libdeflate:crc32", LibdeflateCrc32{});
     add("zlib:crc32", ZlibCrc32{});
-    add("table:crc24a", TableCrc24a{});
+    add("table:crc24a", TableCrc24a{}, true);
     add("slice8:crc32", Slice8Crc32{});
     add("naive:0x11023", NaiveCrc<0x11023>{});
     add("naive:0x1864CFB", NaiveCrc<0x1864CFB>{});

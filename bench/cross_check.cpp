@@ -144,6 +144,8 @@ bool peers()
     const ReflectedCrc32ByZeley8 reflected{&reversed};
     return agree("ISA-L crc16_t10dif(I) == zeley8 0x18BB7(I)", IsalT10Dif{}, Zeley8General{0x18BB7, nullptr}) &&
            agree("ISA-L crc32_ieee(~I) == ~zeley8 0x104C11DB7(I)", IsalCrc32Ieee{}, InvertedCrc32ByZeley8{}) &&
+           agree("ISA-L crc16_t10dif_01 == crc16_t10dif", IsalSseT10Dif{}, IsalT10Dif{}) &&
+           agree("ISA-L crc32_ieee_01 == crc32_ieee", IsalSseCrc32Ieee{}, IsalCrc32Ieee{}) &&
            agree("libdeflate_crc32 == reflected zeley8 0x104C11DB7", LibdeflateCrc32{}, reflected) &&
            agree("zlib crc32 == reflected zeley8 0x104C11DB7", ZlibCrc32{}, reflected) &&
            agree("slicing-by-8 == zlib crc32", Slice8Crc32{}, ZlibCrc32{}) &&

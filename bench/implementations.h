@@ -73,6 +73,12 @@ struct Zeley8FixedBits {
     }
 };
 
+// ISA-L's SSE-class kernels (PCLMULQDQ on xmm, as zeley8's y8 build),
+// exported by the library but not declared in its header; the dispatched
+// functions above pick the widest kernel the processor has.
+extern "C" uint16_t crc16_t10dif_01(uint16_t seed, const uint8_t *buf, uint64_t len);
+extern "C" uint32_t crc32_ieee_01(uint32_t seed, const uint8_t *buf, uint64_t len);
+
 struct IsalT10Dif {
     static constexpr bool takes_init = true;
     uint32_t operator()(const uint8_t *p, int32_t len, uint32_t init) const
@@ -86,6 +92,22 @@ struct IsalCrc32Ieee {
     uint32_t operator()(const uint8_t *p, int32_t len, uint32_t init) const
     {
         return crc32_ieee(init, p, static_cast<uint64_t>(len));
+    }
+};
+
+struct IsalSseT10Dif {
+    static constexpr bool takes_init = true;
+    uint32_t operator()(const uint8_t *p, int32_t len, uint32_t init) const
+    {
+        return crc16_t10dif_01(static_cast<uint16_t>(init), p, static_cast<uint64_t>(len));
+    }
+};
+
+struct IsalSseCrc32Ieee {
+    static constexpr bool takes_init = true;
+    uint32_t operator()(const uint8_t *p, int32_t len, uint32_t init) const
+    {
+        return crc32_ieee_01(init, p, static_cast<uint64_t>(len));
     }
 };
 
