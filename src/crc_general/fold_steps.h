@@ -201,9 +201,10 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
         state = _mm_xor_si128(load_block(p), init_block);
         p += 16;
     }
-    const size_t blocks = static_cast<size_t>(end - p) / 16;
-    state = fold_blocks_sse(p, blocks, state, k128.v, byte_reverse());
-    p += 16 * blocks;
+    if (const size_t blocks = static_cast<size_t>(end - p) / 16; blocks != 0) {
+        state = fold_blocks_sse(p, blocks, state, k128.v, byte_reverse());
+        p += 16 * blocks;
+    }
     if (end != p)
         state = fold_tail(state, end - 16, static_cast<int>(end - p), k128);
     return final_reduce(state, c.reduce(), c.barrett(s), s);
