@@ -8,6 +8,7 @@
 #define ZELEY8_CATALOGUE_HPP
 
 #include <algorithm>
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -39,12 +40,19 @@ constexpr bool same_name(std::string_view a, std::string_view b) noexcept
                       [](char x, char y) { return ascii_upper(x) == ascii_upper(y); });
 }
 
-constexpr const Model *model_named(std::string_view name) noexcept
+inline constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+// Index of the model of that name in models(), or none.  Indices, not
+// pointers, so that constant evaluation never compares an address with null.
+constexpr std::size_t model_index(std::string_view name) noexcept
 {
-    for (const Model &m : models())
-        if (same_name(m.name, name))
-            return &m;
-    return nullptr;
+    for (std::size_t i = 0; i < models().size(); i++)
+        if (same_name(models()[i].name, name))
+            return i;
+    for (const Alias &a : aliases())
+        if (same_name(a.name, name))
+            return model_index(a.model);
+    return none;
 }
 
 } // namespace detail
@@ -52,12 +60,8 @@ constexpr const Model *model_named(std::string_view name) noexcept
 // The model of that name or alias, in any case (ASCII); nullptr if none.
 constexpr const Model *find_model(std::string_view name_or_alias) noexcept
 {
-    if (const Model *m = detail::model_named(name_or_alias))
-        return m;
-    for (const Alias &a : aliases())
-        if (detail::same_name(a.name, name_or_alias))
-            return detail::model_named(a.model);
-    return nullptr;
+    const std::size_t i = detail::model_index(name_or_alias);
+    return i == detail::none ? nullptr : &models()[i];
 }
 
 } // namespace zel

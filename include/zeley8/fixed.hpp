@@ -58,8 +58,8 @@ namespace detail {
 
 constexpr uint64_t catalogue_poly(std::string_view name) noexcept
 {
-    const Model *m = find_model(name);
-    return (uint64_t{1} << m->width) | m->poly;
+    const Model &m = models()[model_index(name)];
+    return (uint64_t{1} << m.width) | m.poly;
 }
 
 } // namespace detail

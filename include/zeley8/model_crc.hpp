@@ -82,12 +82,18 @@ constexpr uint32_t register_of(const Model &m, uint32_t crc) noexcept
     return m.refout ? reflect(reg, m.width) : reg;
 }
 
+inline const Model &validated(const Model &m)
+{
+    validate(m);
+    return m;
+}
+
 // A model bound to its engine: degree, polynomial and record.  A copyable value.
 class Engine {
 public:
-    explicit Engine(const Model &m) : model_(m), shift_(engine_degree(m.width) - m.width), poly_(engine_poly(m))
+    explicit Engine(const Model &m)
+        : model_(validated(m)), shift_(engine_degree(m.width) - m.width), poly_(engine_poly(m))
     {
-        validate(m);
         if (is_builtin(poly_))
             return;
         const CrcOptPoly *known = catalogue_record(poly_);

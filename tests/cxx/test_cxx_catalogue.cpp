@@ -28,7 +28,7 @@ constexpr bool check_and_residue_hold(const zel::Model &m)
 
 static_assert(std::ranges::all_of(zel::models(), check_and_residue_hold),
               "a catalogue entry's check or residue differs from the value computed from its parameters");
-static_assert(zel::find_model("crc-32c") == zel::find_model("CRC-32/ISCSI"));
+static_assert(zel::find_model("crc-32c")->name == "CRC-32/ISCSI");
 static_assert(zel::find_model("no such CRC") == nullptr);
 
 std::string name_of(const zel::Model &m)
@@ -158,7 +158,7 @@ TEST(CxxCatalogue, BuiltinAndFixedPolynomialsAreTheLibrarys)
 {
     ASSERT_EQ(zel::builtin_polys.size(), zel::builtin_records.size());
     for (size_t i = 0; i < zel::builtin_polys.size(); i++)
-        EXPECT_EQ(zel::builtin_polys[i], zel::builtin_records[i].poly);
+        EXPECT_EQ(zel::builtin_polys[i], uint64_t{zel::builtin_records[i].poly});  // a copy: the field is packed
     struct Row {
         const zel::FixedCrc &fixed;
         const char *model;
@@ -170,7 +170,7 @@ TEST(CxxCatalogue, BuiltinAndFixedPolynomialsAreTheLibrarys)
         EXPECT_EQ(r.fixed.poly(), zel::detail::engine_poly(*m)) << r.model;
         EXPECT_EQ(r.fixed(digits), m->check) << r.model;
     }
-    EXPECT_EQ(zel::crc16.poly(), zel::builtin_records[zel::builtin_crc16].poly);
+    EXPECT_EQ(zel::crc16.poly(), uint64_t{zel::builtin_records[zel::builtin_crc16].poly});
 }
 
 } // namespace
