@@ -4,11 +4,6 @@
 add_library(zel_warnings INTERFACE)
 target_compile_options(zel_warnings INTERFACE -Wall -Wextra -Werror -Wshadow)
 
-# The processor target of this build: any x86-64 with SSE4.2.  Never
-# -march=native: the library must run on every SSE4.2 machine.
-add_library(zel_target INTERFACE)
-target_compile_options(zel_target INTERFACE -msse4.2 -mno-avx -mno-bmi -mno-bmi2 -mno-lzcnt)
-
 add_library(zel_sanitize INTERFACE)
 # Instrumented builds keep their sanitizer runtime in the program, so their
 # shared libraries link with undefined symbols, and checks of the shipped

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // The general CRC through the shipped library, on every engine: the
-// test-double zelcore answers "present" (folding) or "absent" (bitwise).
+// test-double zelcore answers "present" (folding), "absent" (bitwise), or,
+// for the targets that fold 256 bits wide, "carry-less multiplication
+// without VPCLMULQDQ" (their 128-bit fold).
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "guarded.h"
 #include "reference.h"
+#include "target.h"
 #include "test_util.h"
 #include "zeley8.h"
 
@@ -18,18 +21,21 @@ constexpr int32_t present = 1, absent = 0;
 const uint64_t table_polys[7] = {0x11023, 0x11021, 0x18BB7, 0x1864CFB,
                                  0x1800063, 0x1B2B117, 0x104C11DB7};
 
+constexpr uint64_t all_features = ~uint64_t{0}, no_features = 0;
+
 struct Engine {
     const char *name;
-    int32_t answer;
+    uint64_t features;
     bool with_record;
     zelResult status;  // for a polynomial outside the table
 };
 
 // The ways a polynomial outside the table reaches each engine.
 const Engine engines[] = {
-    {"fold with record", present, true, zelOk},
-    {"bitwise fallback", present, false, zelWarnBitwiseFallback},
-    {"bitwise, no feature", absent, true, zelOk},
+    {"fold with record", all_features, true, zelOk},
+    {"128-bit fold with record", target::clmul, true, zelOk},
+    {"bitwise fallback", all_features, false, zelWarnBitwiseFallback},
+    {"bitwise, no feature", no_features, true, zelOk},
 };
 
 CrcOptPoly record_for(uint64_t poly)
@@ -79,8 +85,8 @@ TEST(General, AllLengthsAndAlignmentsMatchReference)
             const uint32_t init = static_cast<uint32_t>(rng());
             const uint32_t want = ref::crc(data.data(), static_cast<size_t>(len), poly, init);
             for (const Engine &e : engines) {
-                FeatureAnswer answer(e.answer);
-                const zelResult status = in_table && e.answer == present ? zelOk : e.status;
+                FeatureSet features(e.features);
+                const zelResult status = in_table && e.features != no_features ? zelOk : e.status;
                 for (int align = 0; align < 16; align++) {
                     std::memcpy(buf.data() + align, data.data(), static_cast<size_t>(len));
                     const uint32_t got = crc_of(buf.data() + align, len, poly,
@@ -89,7 +95,7 @@ TEST(General, AllLengthsAndAlignmentsMatchReference)
                                          << " len " << len << " align " << align << " init 0x"
                                          << std::hex << init;
                 }
-                if (len > 300 && e.answer == absent)
+                if (len > 300 && e.features == no_features)
                     break;  // the bitwise engine has no length-dependent paths
             }
         }
@@ -193,15 +199,15 @@ TEST(General, NoReadOutsideTheMessage)
     std::vector<int32_t> lengths;
     for (int32_t len = 1; len <= 300; len++)
         lengths.push_back(len);
-    lengths.insert(lengths.end(), {383, 384, 511, 1055, 1056, 4097, 65535, 69999});
+    lengths.insert(lengths.end(), {383, 384, 511, 512, 513, 767, 768, 1023, 1024, 1055, 1056, 4097, 65535, 69999});
 
     for (uint64_t poly : {0x18BB7ull, 0x104C11DB7ull, 0x1864CFBull, 0x1ABull}) {
         const CrcOptPoly rec = record_for(poly);
         for (int32_t len : lengths) {
             const uint32_t want = ref::crc(data.data(), static_cast<size_t>(len), poly, 0x9E3779B9);
             for (const Engine &e : engines) {
-                FeatureAnswer answer(e.answer);
-                const zelResult status = poly != 0x1AB && e.answer == present ? zelOk : e.status;
+                FeatureSet features(e.features);
+                const zelResult status = poly != 0x1AB && e.features != no_features ? zelOk : e.status;
                 for (bool at_end : {false, true}) {
                     const size_t n = static_cast<size_t>(len);
                     uint8_t *p = at_end ? region.at_end(data.data(), n) : region.at_start(data.data(), n);
@@ -284,13 +290,16 @@ TEST(General, StatusTable)
                                  std::to_string(row.poly) + " rec " + std::to_string(int(row.rec)) +
                                  " len " + std::to_string(row.len);
         EXPECT_EQ(st, row.status) << what;
-        EXPECT_EQ(zelcoreDoubleCalls() - calls, row.status == zelErrLength ? 0 : 1) << what;
+        EXPECT_EQ(zelcoreDoubleCalls() - calls, row.status == zelErrLength ? 0 : target::queries(row.answer))
+            << what;
+        if (row.status != zelErrLength) {
+            EXPECT_EQ(zelcoreDoubleLastMask(), target::last_mask(row.answer)) << what;
+        }
         if (st < 0)
             EXPECT_EQ(crc, 0xC0FFEE00u) << what;
         else
             EXPECT_EQ(crc, ref::crc(check_digits, 9, row.poly, 0)) << what;
     }
-    EXPECT_EQ(zelcoreDoubleLastMask(), 0x800u);
 }
 
 TEST(General, PointerAndLengthChecksComeFirstAndSkipTheQuery)

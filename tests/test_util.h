@@ -29,4 +29,14 @@ public:
     FeatureAnswer &operator=(const FeatureAnswer &) = delete;
 };
 
+// Sets the test double's features present (the answer to a mask is 1 when
+// they include all of it) for the life of the object.
+class FeatureSet {
+public:
+    explicit FeatureSet(uint64_t present) { zelcoreDoubleSetFeatures(present); }
+    ~FeatureSet() { zelcoreDoubleSetAnswer(1); }
+    FeatureSet(const FeatureSet &) = delete;
+    FeatureSet &operator=(const FeatureSet &) = delete;
+};
+
 #endif

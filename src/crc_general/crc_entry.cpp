@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // zelsCRC_8u: validates, asks zelcore for carry-less multiplication, and
-// hands the message to exactly one engine.
+// hands the message to exactly one engine.  Builds that fold 256 bits wide
+// ask first for VPCLMULQDQ with it and, only when told no, for carry-less
+// multiplication alone, folding 128 bits wide then.
 //
 // With the feature, the seven built-in polynomials fold without looking at
 // the caller's record (0x18BB7 on its dedicated engine); any other
@@ -58,6 +60,25 @@ constexpr bool routes_complete(const std::array<Route, 8> &routes)
 constexpr std::array<Route, 8> routes = make_routes();
 static_assert(routes_complete(routes), "hash_multiplier must separate the seven polynomials");
 
+using FoldEngine = zelResult (*)(const uint8_t *, uint32_t, int32_t, int32_t, const CrcOptPoly *, uint32_t *);
+
+struct FoldEngines {
+    FoldEngine record;  // with a record
+    FoldEngine t10dif;  // for 0x18BB7
+};
+
+// The engines the processor can run, or null ones when it cannot fold.
+FoldEngines fold_engines()
+{
+#if ZEL_FOLD_VECTOR_BITS >= 256
+    if (ownGetFeature(ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_PCLMULQDQ) != 0)
+        return {ownCrcFoldWide, ownCrcFoldT10DifWide};
+#endif
+    if (ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0)
+        return {ownCrcFold, ownCrcFoldT10Dif};
+    return {nullptr, nullptr};
+}
+
 bool record_matches(const CrcOptPoly *record, uint64_t poly)
 {
     uint64_t recorded;
@@ -79,12 +100,13 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
         return zelErrLength;
     const Route &route = routes[route_slot(poly)];
     const bool builtin = route.poly == poly;
-    const bool can_fold = ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0;
+    const FoldEngines fold = fold_engines();
+    const bool can_fold = fold.record != nullptr;
 
     if (can_fold && builtin) {
         if (route.record == nullptr)
-            return ownCrcFoldT10Dif(src, init, len, route.degree, nullptr, crc);
-        return ownCrcFold(src, init, len, route.degree, route.record, crc);
+            return fold.t10dif(src, init, len, route.degree, nullptr, crc);
+        return fold.record(src, init, len, route.degree, route.record, crc);
     }
     const int degree = poly_degree(poly);
     if (!degree_admitted(degree))
@@ -94,7 +116,7 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
     if (!can_fold)
         return ownCrcBitwise(src, len, poly, init, crc);
     if (optPoly != nullptr)
-        return ownCrcFold(src, init, len, degree, optPoly, crc);
+        return fold.record(src, init, len, degree, optPoly, crc);
     ownCrcBitwise(src, len, poly, init, crc);
     return zelWarnBitwiseFallback;
 }

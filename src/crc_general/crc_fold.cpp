@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "engines.h"
+#include "fold_lanes.h"
 #include "fold_steps.h"
+#include "opt_poly.h"
 
 namespace zel {
 namespace {
@@ -17,8 +19,8 @@ public:
     explicit RecordConstants(const CrcOptPoly *record)
         : bytes_(reinterpret_cast<const uint8_t *>(record)) {}
 
-    // Multipliers of F_128j: positions 2j-1 (x^(128j-32)) and 2j (x^(128j+32)).
-    fold::ConstPair fold_by(int j) const { return pair_at(2 * j - 1); }
+    // Multipliers of F_128j: x^(128j-32) and x^(128j+32).
+    fold::ConstPair fold_by(int j) const { return pair_at(fold_position(j)); }
 
     // Final reduction: positions 0 (x^64) and 1 (x^96).
     fold::ConstPair reduce() const { return pair_at(0); }
@@ -48,8 +50,21 @@ private:
 zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                      const CrcOptPoly *record, uint32_t *crc)
 {
+#if defined(__AVX__)
+    *crc = fold::fold_crc_lanes<fold::Xmm>(data, init, len, degree, RecordConstants(record));
+#else
     *crc = fold::fold_crc(data, init, len, degree, RecordConstants(record));
+#endif
     return zelOk;
 }
+
+#if ZEL_FOLD_VECTOR_BITS >= 256
+zelResult ownCrcFoldWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                         const CrcOptPoly *record, uint32_t *crc)
+{
+    *crc = fold::fold_crc_lanes<fold::Ymm>(data, init, len, degree, RecordConstants(record));
+    return zelOk;
+}
+#endif
 
 } // namespace zel

@@ -6,7 +6,9 @@
 // n = 16, so P' = 0x18BB7 * x^16 and x^e mod P' = r_e * x^16 with
 // r_e = x^(e-16) mod 0x18BB7; the multiplier is r_e * x^48.
 #include "engines.h"
+#include "fold_lanes.h"
 #include "fold_steps.h"
+#include "opt_poly.h"
 #include "t10dif_constants.h"
 
 namespace zel {
@@ -18,7 +20,7 @@ struct T10DifConstants {
         return _mm_set_epi64x(static_cast<int64_t>(uint64_t{t10dif::fold_remainders[position + 1]} << 48),
                               static_cast<int64_t>(uint64_t{t10dif::fold_remainders[position]} << 48));
     }
-    fold::ConstPair fold_by(int j) const { return {pair(2 * j - 1)}; }
+    fold::ConstPair fold_by(int j) const { return {pair(fold_position(j))}; }
     fold::ConstPair reduce() const { return {pair(0)}; }
     __m128i barrett(int) const
     {
@@ -32,8 +34,21 @@ struct T10DifConstants {
 zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                            const CrcOptPoly *, uint32_t *crc)
 {
+#if defined(__AVX__)
+    *crc = fold::fold_crc_lanes<fold::Xmm>(data, init, len, degree, T10DifConstants{});
+#else
     *crc = fold::fold_crc(data, init, len, degree, T10DifConstants{});
+#endif
     return zelOk;
 }
+
+#if ZEL_FOLD_VECTOR_BITS >= 256
+zelResult ownCrcFoldT10DifWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                               const CrcOptPoly *, uint32_t *crc)
+{
+    *crc = fold::fold_crc_lanes<fold::Ymm>(data, init, len, degree, T10DifConstants{});
+    return zelOk;
+}
+#endif
 
 } // namespace zel

@@ -25,6 +25,14 @@ zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t de
 zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                            const CrcOptPoly *record, uint32_t *crc);
 
+#if ZEL_FOLD_VECTOR_BITS >= 256
+// The same two, folding 256 bits wide (VPCLMULQDQ on ymm).
+zelResult ownCrcFoldWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                         const CrcOptPoly *record, uint32_t *crc);
+zelResult ownCrcFoldT10DifWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
+                               const CrcOptPoly *record, uint32_t *crc);
+#endif
+
 } // namespace zel
 
 #endif

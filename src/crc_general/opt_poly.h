@@ -31,6 +31,13 @@ inline constexpr std::array<int, 19> fold_exponents = {
     672, 736, 800, 864, 928, 992, 1056, 2016, 2080,
 };
 
+// Record position of the lower multiplier of F_128j (x^(128j-32); the
+// higher, x^(128j+32), follows it): j = 1..8, and 16 for 256-bit lanes.
+constexpr int fold_position(int j)
+{
+    return j == 16 ? 17 : 2 * j - 1;
+}
+
 // Index of the highest set bit of `poly`, or -1 for the zero polynomial.
 constexpr int poly_degree(uint64_t poly)
 {

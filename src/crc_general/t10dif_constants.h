@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // Literal folding constants of 0x18BB7: r_e = x^(e-16) mod 0x18BB7 for the
-// exponents e = 64, 96, 160, ..., 1056 of the optimisation record.
+// exponents e = 64, 96, 160, ..., 1056, 2016, 2080 of the optimisation record.
 #ifndef ZEL_T10DIF_CONSTANTS_H
 #define ZEL_T10DIF_CONSTANTS_H
 
@@ -13,7 +13,7 @@ namespace zel::t10dif {
 inline constexpr uint64_t scaled_poly = 0x18BB70000;  // P' = 0x18BB7 * x^16
 inline constexpr uint64_t barrett_mu = 0x1F65A57F8;   // floor(x^64 / P')
 
-inline constexpr std::array<uint16_t, 17> fold_remainders = {
+inline constexpr std::array<uint16_t, 19> fold_remainders = {
     0x1368,  // x^64:   final reduction, top 32 bits
     0x2D56,  // x^96:   F_128 low half; final reduction, high half
     0x06DF,  // x^160:  F_128 high half
@@ -31,6 +31,8 @@ inline constexpr std::array<uint16_t, 17> fold_remainders = {
     0xBFD6,  // x^928:  F_896 high
     0x9D9D,  // x^992:  F_1024 low
     0x7CF5,  // x^1056: F_1024 high
+    0xDCCF,  // x^2016: F_2048 low (256-bit lanes)
+    0x4B0B,  // x^2080: F_2048 high
 };
 
 } // namespace zel::t10dif

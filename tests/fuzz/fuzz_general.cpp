@@ -32,6 +32,7 @@
 #include "fuzz_support.h"
 #include "guarded.h"
 #include "reference.h"
+#include "target.h"
 #include "zelcore_double.h"
 #include "zeley8.h"
 
@@ -165,7 +166,7 @@ void check_call(const Case &c, const CrcOptPoly *rec, const Placement &at, zelRe
     FUZZ_EXPECT(out[0] == 0xA5A5A5A5 && out[2] == 0xA5A5A5A5 && out[1] == want_out,
                 "%s: poly 0x%llx len %d record %s answer %d init 0x%x: result 0x%x, want 0x%x", at.name,
                 static_cast<unsigned long long>(c.poly), len, rec_name, c.answer, c.init, out[1], want_out);
-    const int64_t want_queries = st == zelErrNullPointer || st == zelErrLength ? 0 : 1;
+    const int64_t want_queries = st == zelErrNullPointer || st == zelErrLength ? 0 : target::queries(c.answer);
     FUZZ_EXPECT(zelcoreDoubleCalls() - queries == want_queries, "%s: %lld feature queries, want %lld",
                 at.name, static_cast<long long>(zelcoreDoubleCalls() - queries),
                 static_cast<long long>(want_queries));

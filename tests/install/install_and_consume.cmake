@@ -2,17 +2,23 @@
 # SPDX-FileCopyrightText: the zeley8 authors
 # Installs the build tree into a fresh prefix, then builds and runs the
 # consumer against the installed tree twice: with find_package(zeley8 CONFIG)
-# and CMake, and with pkg-config and a plain compiler command.
+# and CMake, and with pkg-config and a plain compiler command.  Each time the
+# loader must choose the processor target TARGET among the installed ones,
+# for the linked consumer and for one that dlopens the library, and the
+# baseline y8 once the processor's AVX2 is masked from glibc.
 #
 #   cmake -DBUILD_DIR=... -DCONFIG=... -DWORK_DIR=... -DSOURCE_DIR=...
 #         -DLIBDIR=... -DINCLUDEDIR=... -DGENERATOR=... -DCXX=...
-#         -DCOMPILE_FLAGS=... -DLINK_FLAGS=... -P install_and_consume.cmake
+#         -DCOMPILE_FLAGS=... -DLINK_FLAGS=... -DLEVELS=... -DTARGET=...
+#         -P install_and_consume.cmake
 #
 # COMPILE_FLAGS and LINK_FLAGS are the sanitizer options of the build, which
-# a program linking its libraries needs too.
+# a program linking its libraries needs too.  LEVELS are the glibc-hwcaps
+# levels of the variant targets; TARGET is the code the loader should pick.
 cmake_minimum_required(VERSION 3.25)
 
 set(prefix ${WORK_DIR}/prefix)
+string(REPLACE "," ";" LEVELS "${LEVELS}")
 set(consumer_src ${CMAKE_CURRENT_LIST_DIR}/consumer)
 file(REMOVE_RECURSE ${WORK_DIR})
 
@@ -24,13 +30,27 @@ function(run what)
   set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-# The consumer prints the check value; anything else is a failure.
+# glibc with the processor's AVX2 masked: no variant level is supported.
+set(without_avx2 ${CMAKE_COMMAND} -E env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2)
+
+# A consumer prints the check value and the target the loader chose; anything
+# else is a failure.  With variants, it runs again with AVX2 masked.
 function(run_consumer what program)
+  set(prefix_of_check "CRC-32/MPEG-2 0376e6e7 0376e6e7 .* ")
+  if(what MATCHES "dlopen")
+    set(prefix_of_check "dlopen 0376e6e7 ")
+  endif()
   run("${what}" ${program})
-  if(NOT run_output MATCHES "CRC-32/MPEG-2 0376e6e7 0376e6e7")
-    message(FATAL_ERROR "${what} printed: ${run_output}")
+  if(NOT run_output MATCHES "${prefix_of_check}target ${TARGET}\n")
+    message(FATAL_ERROR "${what} printed: ${run_output}(want target ${TARGET})")
   endif()
   message(STATUS "${what}: ${run_output}")
+  if(LEVELS)
+    run("${what}, AVX2 masked" ${without_avx2} ${program})
+    if(NOT run_output MATCHES "${prefix_of_check}target y8\n")
+      message(FATAL_ERROR "${what} with AVX2 masked printed: ${run_output}(want target y8)")
+    endif()
+  endif()
 endfunction()
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
@@ -40,6 +60,9 @@ set(expected
   ${LIBDIR}/cmake/zeley8/zeley8Config.cmake ${LIBDIR}/cmake/zeley8/zeley8ConfigVersion.cmake
   ${LIBDIR}/pkgconfig/zeley8.pc)
 set(soname_links ${LIBDIR}/libzeley8.so ${LIBDIR}/libzeley8.so.1 ${LIBDIR}/libzelcore.so ${LIBDIR}/libzelcore.so.1)
+foreach(level IN LISTS LEVELS)
+  list(APPEND soname_links ${LIBDIR}/glibc-hwcaps/${level}/libzeley8.so.1)
+endforeach()
 foreach(f IN LISTS expected soname_links)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
@@ -88,3 +111,10 @@ run("compile with pkg-config"
   ${CXX} -std=c++20 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Werror ${extra_compile}
   ${consumer_src}/consumer.cpp ${pc_flags} ${extra_link} -Wl,-rpath,${pc_libdir} -o ${WORK_DIR}/pc-consumer)
 run_consumer("pkg-config consumer" ${WORK_DIR}/pc-consumer)
+
+# A program that dlopens the library by its soname, finding it through its
+# own run path in the installed tree.
+run("compile the dlopen consumer"
+  ${CXX} -std=c++20 -Wall -Wextra -Werror ${extra_compile} -I${prefix}/${INCLUDEDIR}
+  ${consumer_src}/dlopen_consumer.cpp ${extra_link} -Wl,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/dlopen-consumer)
+run_consumer("dlopen consumer" ${WORK_DIR}/dlopen-consumer)

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "target.h"
 #include "zelcore_double.h"
 #include "zeley8.h"
 
@@ -253,8 +254,8 @@ TEST(ImportTable, TestProgramBindsTheDouble)
     uint32_t value = 0;
     ASSERT_EQ(zelsCRC_8u(reinterpret_cast<const uint8_t *>("123456789"), 9, 0x11021, nullptr, 0, &value), zelOk);
     EXPECT_EQ(value, 0x31C3u);
-    EXPECT_EQ(zelcoreDoubleCalls(), calls + 1);
-    EXPECT_EQ(zelcoreDoubleLastMask(), 0x800u);
+    EXPECT_EQ(zelcoreDoubleCalls(), calls + target::queries(1));
+    EXPECT_EQ(zelcoreDoubleLastMask(), target::last_mask(1));
 }
 
 // The entry point succeeds on thread notifications, and threads created and

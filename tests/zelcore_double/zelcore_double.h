@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // Control of the test-double zelcore: the answer ownGetFeature gives (any
-// value, default 1), and the calls it has seen.
+// value for every mask, default 1; or, after zelcoreDoubleSetFeatures, 1
+// exactly when every feature of the mask is present), and the calls it has
+// seen.
 #ifndef ZELCORE_DOUBLE_H
 #define ZELCORE_DOUBLE_H
 
@@ -19,6 +21,7 @@ extern "C" {
 
 ZELCORE_DOUBLE_API int32_t ownGetFeature(uint64_t mask);
 ZELCORE_DOUBLE_API void zelcoreDoubleSetAnswer(int32_t value);
+ZELCORE_DOUBLE_API void zelcoreDoubleSetFeatures(uint64_t present);
 ZELCORE_DOUBLE_API int64_t zelcoreDoubleCalls(void);
 ZELCORE_DOUBLE_API uint64_t zelcoreDoubleLastMask(void);
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// Prints the CRC-32/MPEG-2 check value through both headers; exits non-zero
-// if either differs from the catalogue's.
+// Prints the CRC-32/MPEG-2 check value through both headers and the
+// processor target of the library the loader chose; exits non-zero if
+// either value differs from the catalogue's.
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,8 @@ int main()
     const zel::Model &mpeg2 = *zel::find_model("CRC-32/MPEG-2");
     const uint32_t from_cxx = zel::crc(mpeg2, std::span(bytes, std::strlen(digits)));
 
-    std::printf("%.*s %08x %08x (%s)\n", static_cast<int>(mpeg2.name.size()), mpeg2.name.data(), from_c, from_cxx, zel::library_version().version);
+    const zelLibVersion &v = zel::library_version();
+    std::printf("%.*s %08x %08x (%s) target %.*s\n", static_cast<int>(mpeg2.name.size()), mpeg2.name.data(),
+                from_c, from_cxx, v.version, static_cast<int>(strnlen(v.cpuCode, sizeof v.cpuCode)), v.cpuCode);
     return from_c == mpeg2.check && from_cxx == mpeg2.check ? 0 : 1;
 }

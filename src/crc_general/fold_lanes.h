@@ -1,0 +1,158 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// The folding engine over lanes of one vector width, for the VEX-encoded
+// processor targets: Xmm (one 16-byte block per register, PCLMULQDQ) or Ymm
+// (two blocks per register, VPCLMULQDQ folding each 128-bit half).  The
+// mathematics, the short paths, the tail and the final reduction are those
+// of fold_steps.h; what differs is how the bulk of the message is folded.
+//
+// Plan, with W the vector width in bytes and N lanes of W bytes each
+// (N = 8, or the largest power of two with N * W <= L for shorter messages):
+//   - lane j takes the W bytes at j * W; the initial value joins lane 0;
+//   - passes: while N * W bytes remain, every lane folds forward by N * W
+//     bytes (8NW bits) and absorbs the next W bytes of its own;
+//   - halving: lanes j and j + N/2 lie N/2 * W bytes apart, so
+//         V_j = F(V_j by N/2 * W bytes) ^ V_(j+N/2)
+//     leaves N/2 lanes in message order; then at most one pass of those;
+//     down to one lane;
+//   - one Ymm lane holds two blocks, the earlier in its low half:
+//         S = F_128(low) ^ high;
+//   - under 16 bytes remain after the lanes: the tail, then the reduction.
+// Folding distances used: 128 * j bits for j = 1, 2, 4, 8 (Xmm) and
+// j = 2, 4, 8, 16 (Ymm); F_2048 takes the record's pair for x^2016, x^2080.
+#ifndef ZEL_FOLD_LANES_H
+#define ZEL_FOLD_LANES_H
+
+#include <immintrin.h>
+
+#include <cstdint>
+
+#include "fold_steps.h"
+
+namespace zel::fold {
+
+#define ZEL_LANES_INLINE [[gnu::always_inline]] inline
+
+struct Xmm {
+    using Reg = __m128i;
+    static constexpr int bytes = 16;
+
+    ZEL_LANES_INLINE static Reg load(const uint8_t *p) { return load_block(p); }
+    ZEL_LANES_INLINE static Reg constant(ConstPair k) { return k.v; }
+    ZEL_LANES_INLINE static Reg add_init(Reg v, __m128i init_block) { return _mm_xor_si128(v, init_block); }
+    ZEL_LANES_INLINE static Reg fold_add(Reg v, Reg k, Reg addend) { return fold::fold_add(v, {k}, addend); }
+    template <class Constants>
+    ZEL_LANES_INLINE static __m128i state(Reg v, const Constants &) { return v; }
+};
+
+#if defined(__VPCLMULQDQ__)
+struct Ymm {
+    using Reg = __m256i;
+    static constexpr int bytes = 32;
+
+    // Two blocks, each byte-reversed within its 128-bit half.
+    ZEL_LANES_INLINE static Reg load(const uint8_t *p)
+    {
+        const __m256i reverse = _mm256_broadcastsi128_si256(
+            _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), reverse);
+    }
+    ZEL_LANES_INLINE static Reg constant(ConstPair k) { return _mm256_broadcastsi128_si256(k.v); }
+    ZEL_LANES_INLINE static Reg add_init(Reg v, __m128i init_block)
+    {
+        return _mm256_xor_si256(v, _mm256_zextsi128_si256(init_block));
+    }
+    ZEL_LANES_INLINE static Reg fold_add(Reg v, Reg k, Reg addend)
+    {
+        const __m256i lo = _mm256_clmulepi64_epi128(v, k, 0x00);
+        const __m256i hi = _mm256_clmulepi64_epi128(v, k, 0x11);
+        return _mm256_xor_si256(hi, _mm256_xor_si256(lo, addend));
+    }
+    template <class Constants>
+    ZEL_LANES_INLINE static __m128i state(Reg v, const Constants &c)
+    {
+        return fold::fold_add(_mm256_castsi256_si128(v), c.fold_by(1), _mm256_extracti128_si256(v, 1));
+    }
+};
+#endif
+
+// The lanes from `n` down to one, then the 128-bit state; p advances past
+// every byte folded (fewer than 16 remain).
+template <class V, int n, class Constants>
+ZEL_LANES_INLINE __m128i fold_lanes(const uint8_t *&p, const uint8_t *end, typename V::Reg (&v)[8],
+                                    const Constants &c)
+{
+    constexpr int stride = n * V::bytes;
+    const typename V::Reg k = V::constant(c.fold_by(stride / 16));
+    for (; end - p >= stride; p += stride) {
+#pragma GCC unroll 8
+        for (int j = 0; j < n; j++)
+            v[j] = V::fold_add(v[j], k, V::load(p + j * V::bytes));
+    }
+    if constexpr (n == 1) {
+        __m128i s = V::state(v[0], c);
+        if (end - p >= 16) {
+            s = fold_add(s, c.fold_by(1), load_block(p));
+            p += 16;
+        }
+        return s;
+    } else {
+        const typename V::Reg half = V::constant(c.fold_by(stride / 32));
+#pragma GCC unroll 4
+        for (int j = 0; j < n / 2; j++)
+            v[j] = V::fold_add(v[j], half, v[j + n / 2]);
+        return fold_lanes<V, n / 2>(p, end, v, c);
+    }
+}
+
+// n lanes loaded from p, the initial value on the first.
+template <class V, int n, class Constants>
+ZEL_LANES_INLINE __m128i start_lanes(const uint8_t *&p, const uint8_t *end, __m128i init_block,
+                                     const Constants &c)
+{
+    typename V::Reg v[8];
+#pragma GCC unroll 8
+    for (int j = 0; j < n; j++)
+        v[j] = V::load(p + j * V::bytes);
+    v[0] = V::add_init(v[0], init_block);
+    p += n * V::bytes;
+    return fold_lanes<V, n>(p, end, v, c);
+}
+
+// The whole engine with lanes of V.  Constants supplies fold_by(j) (the
+// pair for F_128j, j = 1, 2, 4, 8 and, for Ymm, 16), reduce() and
+// barrett(s).
+template <class V, class Constants>
+ZEL_LANES_INLINE uint32_t fold_crc_lanes(const uint8_t *p, uint32_t init, int32_t len, int32_t degree,
+                                         const Constants &c)
+{
+    const int s = 32 - degree;
+    const uint32_t init_top = init << s;
+    if (len < 4)
+        return barrett_reduce(tiny_dividend(p, len, init_top), c.barrett(s), s);
+    if (len < 16)
+        return final_reduce(short_state(p, len, init_top), c.reduce(), c.barrett(s), s);
+
+    const uint8_t *const end = p + len;
+    const __m128i init_block = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(init_top)), 12);
+    __m128i state;
+    if (len >= 8 * V::bytes)
+        state = start_lanes<V, 8>(p, end, init_block, c);
+    else if (len >= 4 * V::bytes)
+        state = start_lanes<V, 4>(p, end, init_block, c);
+    else if (len >= 2 * V::bytes)
+        state = start_lanes<V, 2>(p, end, init_block, c);
+    else if (len >= V::bytes)
+        state = start_lanes<V, 1>(p, end, init_block, c);
+    else  // Ymm, 16..31 bytes
+        state = start_lanes<Xmm, 1>(p, end, init_block, c);
+    if (end != p)
+        state = fold_tail(state, end - 16, static_cast<int>(end - p), c.fold_by(1));
+    return final_reduce(state, c.reduce(), c.barrett(s), s);
+}
+
+#undef ZEL_LANES_INLINE
+
+} // namespace zel::fold
+
+#endif

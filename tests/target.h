@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// The processor target this test program was built for (definitions from
+// zel_test_program, rows of cmake/ZeleyTargets.cmake), and what its general
+// entry asks of zelcore: y8 asks for carry-less multiplication; the wide
+// targets ask first for VPCLMULQDQ with it, and only when told no, for
+// carry-less multiplication alone.
+#ifndef ZEL_TEST_TARGET_H
+#define ZEL_TEST_TARGET_H
+
+#include <cstdint>
+
+namespace target {
+
+inline constexpr char code[] = ZEL_TEST_TARGET_CODE;
+inline constexpr char name[] = ZEL_TEST_TARGET_NAME;
+inline constexpr bool wide = ZEL_TEST_TARGET_VECTOR_BITS > 128;
+
+inline constexpr uint64_t clmul = 0x800;
+inline constexpr uint64_t wide_clmul = 0x1000 | clmul;
+
+// Feature queries of one call that gets as far as asking, and the mask of
+// the last, when the double gives `answer` to every mask.
+constexpr int64_t queries(int32_t answer)
+{
+    return wide && answer == 0 ? 2 : 1;
+}
+
+constexpr uint64_t last_mask(int32_t answer)
+{
+    return wide && answer != 0 ? wide_clmul : clmul;
+}
+
+} // namespace target
+
+#endif
