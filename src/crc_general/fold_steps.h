@@ -24,8 +24,9 @@
 //              loaded as one block ending at the message end, and
 //              S * x^(8T) + tail = A * x^128 + U, with A the top T bytes of S
 //              and U the rest of S shifted up with the tail blended in;
-//   4..15      S built in registers from two overlapping loads;
-//   1..3       straight to the Barrett step.
+//   9..15      S built in registers from two overlapping loads;
+//   5..8       the same S, below x^64, so X1 = S * x^64 without a product;
+//   1..4       A = S * x^32 below x^64, straight to the Barrett step.
 // Final reduction: X1 = hi(S) (x) m96 ^ lo(S) * x^64  == S * x^64,
 //                  X2 = X1 mod x^96 ^ (X1 >> 96) (x) m64 == X1, below x^96;
 // Barrett with mu = floor(x^64 / P'):  Q = ((X2 >> 64) (x) mu) >> 32,
@@ -117,8 +118,8 @@ ZEL_FOLD_INLINE __m128i fold_tail(__m128i s, const uint8_t *last_block, int t, C
     return fold_add(top, k128, rest);
 }
 
-// (A * x^32 mod P') >> s for A below x^64 given as the low half of `a`
-// (X2 / x^32 of the final reduction); `barrett` holds mu low, P' high.
+// (A mod P') >> s for A below x^64 given as the low half of `a` (X2 / x^32
+// of the final reduction); `barrett` holds mu low, P' high.
 ZEL_FOLD_INLINE uint32_t barrett_reduce(__m128i a, __m128i barrett, int s)
 {
     const __m128i q = _mm_srli_epi64(_mm_clmulepi64_si128(_mm_srli_epi64(a, 32), barrett, 0x00), 32);
@@ -126,16 +127,23 @@ ZEL_FOLD_INLINE uint32_t barrett_reduce(__m128i a, __m128i barrett, int s)
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_xor_si128(a, qp))) >> s;
 }
 
-// CRC from the 128-bit state; `reduce` holds m64 low, m96 high.
-ZEL_FOLD_INLINE uint32_t final_reduce(__m128i s, ConstPair reduce, __m128i barrett, int shift)
+// CRC from X1 == S * x^64 (below x^128, a multiple of x^32); `reduce` holds
+// m64 low, m96 high.
+ZEL_FOLD_INLINE uint32_t reduce_x1(__m128i x1, ConstPair reduce, __m128i barrett, int shift)
 {
-    const __m128i x1 = _mm_xor_si128(_mm_clmulepi64_si128(s, reduce.v, 0x11), _mm_slli_si128(s, 8));
     const __m128i x1_low96 = _mm_blend_epi16(x1, _mm_setzero_si128(), 0xC0);
     const __m128i x2 = _mm_xor_si128(x1_low96, _mm_clmulepi64_si128(_mm_srli_si128(x1, 12), reduce.v, 0x00));
     return barrett_reduce(_mm_srli_si128(x2, 4), barrett, shift);
 }
 
-// 4 <= L <= 15: S = M + I' * x^(8L-32), from two overlapping loads that
+// CRC from the 128-bit state.
+ZEL_FOLD_INLINE uint32_t final_reduce(__m128i s, ConstPair reduce, __m128i barrett, int shift)
+{
+    const __m128i x1 = _mm_xor_si128(_mm_clmulepi64_si128(s, reduce.v, 0x11), _mm_slli_si128(s, 8));
+    return reduce_x1(x1, reduce, barrett, shift);
+}
+
+// 5 <= L <= 15: S = M + I' * x^(8L-32), from two overlapping loads that
 // both stay inside the message (their common bytes coincide, so OR joins them).
 ZEL_FOLD_INLINE __m128i short_state(const uint8_t *p, int32_t len, uint32_t init_top)
 {
@@ -153,14 +161,19 @@ ZEL_FOLD_INLINE __m128i short_state(const uint8_t *p, int32_t len, uint32_t init
     return _mm_set_epi64x(static_cast<int64_t>(m >> 64), static_cast<int64_t>(m));
 }
 
-// 1 <= L <= 3: X2 / x^32 = M * x^32 + I' * x^(8L), below x^64.
+// 1 <= L <= 4: A = M * x^32 + I' * x^(8L), below x^64.
 ZEL_FOLD_INLINE __m128i tiny_dividend(const uint8_t *p, int32_t len, uint32_t init_top)
 {
-    uint64_t m = p[0];
-    if (len >= 2)
-        m = (m << 8) | p[1];
-    if (len == 3)
-        m = (m << 8) | p[2];
+    uint64_t m;
+    if (len == 4) {
+        m = __builtin_bswap32(load32(p));
+    } else {
+        m = p[0];
+        if (len >= 2)
+            m = (m << 8) | p[1];
+        if (len == 3)
+            m = (m << 8) | p[2];
+    }
     return _mm_cvtsi64_si128(static_cast<int64_t>((m << 32) ^ (uint64_t{init_top} << (8 * len))));
 }
 
@@ -192,8 +205,10 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
 {
     const int s = 32 - degree;
     const uint32_t init_top = init << s;
-    if (len < 4)
+    if (len <= 4)
         return barrett_reduce(tiny_dividend(p, len, init_top), c.barrett(s), s);
+    if (len <= 8)
+        return reduce_x1(_mm_slli_si128(short_state(p, len, init_top), 8), c.reduce(), c.barrett(s), s);
     if (len < 16)
         return final_reduce(short_state(p, len, init_top), c.reduce(), c.barrett(s), s);
 
