@@ -5,66 +5,50 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
-#include "errors.h"
 #include "platform.h"
 
 namespace zelcrc {
-namespace {
 
-std::optional<uint64_t> regular_file_size(const std::string &path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
-        return std::nullopt;
-    const uintmax_t size = std::filesystem::file_size(path, error);
-    if (error)
-        return std::nullopt;
-    return static_cast<uint64_t>(size);
-}
-
-// A file by its name, standard input as "-", a text in double quotes.
-std::string display_name(const Input &input)
-{
-    return input.kind == Input::Kind::text ? '"' + input.value + '"' : input.value;
-}
-
-} // namespace
-
-InputReader::InputReader(const Input &input) : name_(display_name(input))
+Reader::Reader(const Input &input, std::optional<uint64_t> max_bytes)
+    : name_(input.kind == Input::Kind::text ? '"' + input.value + '"' : input.value),
+      left_(max_bytes.value_or(UINT64_MAX))
 {
     switch (input.kind) {
     case Input::Kind::text:
-        unread_text_ = input.value;
-        size_ = input.value.size();
+        text_ = input.value;
+        size_ = text_.size();
         break;
     case Input::Kind::standard_input:
         set_binary_mode(stdin);
         stream_ = stdin;
         break;
     case Input::Kind::file:
-        owned_file_.reset(std::fopen(input.value.c_str(), "rb"));
-        if (!owned_file_)
-            throw InputError("cannot open '" + input.value + "': " + std::strerror(errno));
-        stream_ = owned_file_.get();
-        size_ = regular_file_size(input.value);
+        owned_.reset(open_for_reading(input.value));
+        if (!owned_)
+            throw InputError(input.value + ": " + std::strerror(errno));
+        stream_ = owned_.get();
+        size_ = regular_file_size(stream_);
         break;
     }
+    if (size_ || max_bytes)
+        size_ = std::min(size_.value_or(UINT64_MAX), left_);
 }
 
-size_t InputReader::read(std::span<uint8_t> buffer)
+size_t Reader::read(std::span<uint8_t> buffer)
 {
+    buffer = buffer.first(static_cast<size_t>(std::min<uint64_t>(buffer.size(), left_)));
+    size_t count;
     if (stream_ == nullptr) {
-        const size_t count = std::min(buffer.size(), unread_text_.size());
-        std::memcpy(buffer.data(), unread_text_.data(), count);
-        unread_text_.remove_prefix(count);
-        return count;
+        count = std::min(buffer.size(), text_.size());
+        std::memcpy(buffer.data(), text_.data(), count);
+        text_.remove_prefix(count);
+    } else {
+        count = std::fread(buffer.data(), 1, buffer.size(), stream_);
+        if (count < buffer.size() && std::ferror(stream_))
+            throw InputError(name_ + ": " + std::strerror(errno));
     }
-    const size_t count = std::fread(buffer.data(), 1, buffer.size(), stream_);
-    if (count < buffer.size() && std::ferror(stream_))
-        throw InputError("cannot read '" + name_ + "': " + std::strerror(errno));
+    left_ -= count;
     return count;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The inputs of zelcrc, read in blocks: a file (binary mode), standard
-// input, or the bytes of a command-line text.
+// The inputs of zelcrc, read in blocks: a file, standard input, or the bytes
+// of a command-line text; at most --max-bytes of each.
 #ifndef ZELCRC_INPUT_H
 #define ZELCRC_INPUT_H
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,32 +18,38 @@
 
 namespace zelcrc {
 
-class InputReader {
+// One input could not be opened, read or computed; the others still run.
+class InputError : public std::runtime_error {
 public:
-    // Opens the input; throws InputError when a file cannot be opened.
-    explicit InputReader(const Input &input);
+    using std::runtime_error::runtime_error;
+};
 
-    // Fills `buffer` as far as the input goes and returns the byte count,
-    // which is below buffer.size() only at the end.  Throws InputError on a
-    // read error.
+class Reader {
+public:
+    // Opens the input; throws InputError.
+    Reader(const Input &input, std::optional<uint64_t> max_bytes);
+
+    // Fills `buffer` as far as the input goes; fewer bytes only at its end.
+    // Throws InputError on a read error.
     size_t read(std::span<uint8_t> buffer);
 
-    // The name printed with the CRC: the file name, "-", or the quoted text.
+    // The name printed with the CRC: the file name, "-", or "TEXT".
     const std::string &name() const { return name_; }
 
-    // Size in bytes, when known before reading (regular files and texts).
+    // Bytes to be read, when known before reading.
     std::optional<uint64_t> size() const { return size_; }
 
 private:
-    struct FileCloser {
+    struct Closer {
         void operator()(std::FILE *file) const { std::fclose(file); }
     };
 
     std::string name_;
-    std::unique_ptr<std::FILE, FileCloser> owned_file_;
+    std::unique_ptr<std::FILE, Closer> owned_;
     std::FILE *stream_ = nullptr; // null for a text
-    std::string_view unread_text_;
+    std::string_view text_;
     std::optional<uint64_t> size_;
+    uint64_t left_ = UINT64_MAX;
 };
 
 } // namespace zelcrc

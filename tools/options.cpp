@@ -2,127 +2,97 @@
 // SPDX-FileCopyrightText: the zeley8 authors
 #include "options.h"
 
-#include <bit>
+#include <getopt.h>
+
 #include <charconv>
 #include <cstdio>
-#include <limits>
-#include <set>
 #include <string_view>
-
-#include "errors.h"
 
 namespace zelcrc {
 namespace {
 
-enum class OptionId {
-    help, version, list, check, bench, bench_time, string, preset, poly, init, fixed, bits, offset, format
-};
-
-struct OptionEntry {
-    std::string_view long_name;
-    std::string_view short_name; // empty when none
-    OptionId id;
-    bool takes_value;
-};
-
-constexpr OptionEntry option_table[] = {
-    {"--help", "-h", OptionId::help, false},
-    {"--version", "", OptionId::version, false},
-    {"--list", "", OptionId::list, false},
-    {"--check", "", OptionId::check, false},
-    {"--bench", "", OptionId::bench, false},
-    {"--bench-time", "", OptionId::bench_time, true},
-    {"--string", "-s", OptionId::string, true},
-    {"--preset", "-p", OptionId::preset, true},
-    {"--poly", "", OptionId::poly, true},
-    {"--init", "", OptionId::init, true},
-    {"--fixed", "", OptionId::fixed, true},
-    {"--bits", "", OptionId::bits, true},
-    {"--offset", "", OptionId::offset, true},
-    {"--format", "", OptionId::format, true},
-};
-
 constexpr std::string_view usage_text = R"(Usage: zelcrc [OPTION]... [FILE]...
-Print CRCs of files, of standard input or of strings, computed by the zeley8
-library: most significant bit first, no reflection, no final XOR.  The CRC of
-a message M of L bytes for a polynomial P of degree n and initial value I is
-(M * x^n + I * x^(8L)) mod P.
+  or:  zelcrc -c [OPTION]... [LIST]...
+Print or check CRCs of files, computed by the zeley8 library.  With no FILE,
+or when FILE is -, read standard input.
 
-Inputs, in the order given (none: standard input):
-  FILE                 the bytes of the file; "-" is standard input
-  -s, --string TEXT    the bytes of TEXT (may be repeated)
-  --                   ends the options: the arguments after it are files
+Which CRC (default: CRC-32, the CRC-32/ISO-HDLC of zip, gzip, PNG and
+rhash --crc32):
+  -m, --model=MODEL      a model of the CRC catalogue by name or alias, in
+                           any case (see --list), or its parameters in the
+                           catalogue's notation, fields in any order:
+                           'width=24 poly=0x864cfb init=0 refin=false
+                           refout=false xorout=0'; name=, check= and
+                           residue= are accepted and check= is verified
+      --poly=HEX         the library's own convention: a polynomial of
+                           degree 8, 16, 24 or 32 WITH its x^n term (0x11021
+                           is x^16+x^12+x^5+1), most significant bit first,
+                           no reflection, no final XOR
+      --init=HEX         the initial value for --poly (default 0)
+      --fixed=NAME       one of the library's fixed functions: crc16
+                           (0x11023), crc24a (0x1864CFB), crc24b (0x1800063)
+                           or crc24c (0x1B2B117); reads each input whole
 
-Which CRC (with none of these: the four fixed CRCs CRC16, CRC24A, CRC24B
-and CRC24C of the library, each line holding all four):
-  -p, --preset NAME    a named CRC, see --list; the name is matched ignoring
-                       case, also by its part after the slash ("xmodem")
-      --poly HEX       any polynomial of degree 8, 16, 24 or 32, with its x^n
-                       term: 0x11021 is x^16 + x^12 + x^5 + 1
-      --init HEX       initial value for --poly (default 0); only its low n
-                       bits count
-      --fixed NAME     one fixed CRC: crc16 (polynomial 0x11023), crc24a
-                       (0x1864CFB), crc24b (0x1800063) or crc24c (0x1B2B117)
+Input:
+  -s, --string=TEXT      the bytes of TEXT, named "TEXT" (may be repeated)
+      --max-bytes=N      at most N bytes of each input; N may end in K, M,
+                           G or T (powers of 1024)
+      --bits=N           the first N bits of each input, bit 0 being the
+                           most significant bit of the first byte (the order
+                           of 3GPP TS 38.212); non-reflected models only
+      --bits-lsb-first=N with --fixed: the first N bits as the library's
+                           bit-string functions number them, bit i being
+                           bit i mod 8 of byte i/8, from the least
+                           significant
 
-Bit strings (fixed CRCs only):
-      --bits LEN       the CRC of a bit string of LEN bits: the first
-                       ceil(LEN / 8) bytes of each input, the last of them
-                       keeping only its low LEN mod 8 bits when that is not 0
-      --offset N       source bit offset (default 0): the first byte loses
-                       its bits below N mod 32 (all of them for 8 to 31)
-
-Output, one line per input: the CRC, two blanks and the input's name (the
-file name, "-" for standard input, a string in double quotes):
-      --format FORMAT  hex (default: 0x and n/4 digits), dec, or raw (the n/8
-                       CRC bytes, most significant first, and nothing else)
+Output: one line per input, the CRC in hexadecimal (a digit per 4 bits of
+the width), two blanks and the name, escaped as sha256sum escapes it.
+      --tag              BSD-style lines naming the CRC:
+                           CRC-32/ISO-HDLC (FILE) = cbf43926
+  -c, --check            read lists of CRCs (lines as printed, with or
+                           without --tag) and check them; untagged lines
+                           take the CRC chosen above
 
 Other modes:
-      --list           the presets: polynomial, degree, initial value and the
-                       CRC of "123456789", computed now and compared with the
-                       expected value
-      --check          compute every preset's check value through every
-                       engine the library offers on this processor
-      --bench          time each engine the library offers on this processor
-                       (folding for a built-in polynomial, for 0x18BB7 and
-                       with a caller's record; bitwise; a fixed function) at
-                       a few message sizes and print its rate in MB/s, the
-                       median of several runs, then how many times faster
-                       folding is than bitwise
-      --bench-time SECONDS
-                       the time --bench takes in all, from 0.1 to 3600
-                       (default 4)
-      --version        the version record of the loaded library
-  -h, --help           this text
+      --list             the catalogue: name, aliases, parameters, check
+      --self-test        every model's check value through the library on
+                           this processor
+      --version          the version record of the library
+  -h, --help             this text
 
-An empty input has the CRC I mod 2^n (its initial value reduced to n bits):
-0 for the fixed CRCs.  The library takes no empty message, so zelcrc gives
-this value without calling it.
-
-Exit status: 0 success, 1 a check value differs, 2 bad arguments, 3 an input
-could not be read (the other inputs are still processed) or the output not
-written, 4 the library returned an error.
+Exit status: 0 all went well, 1 a CRC did not match or an input could not
+be read (the other inputs are still done), 2 bad usage.
 )";
 
-// "--poly=0x107" -> "--poly" and "0x107"
-struct SplitArgument {
-    std::string_view name;
-    std::optional<std::string_view> value;
+enum Id : int {
+    id_poly = 256, id_init, id_fixed, id_max_bytes, id_bits, id_bits_lsb_first, id_tag, id_list, id_self_test,
+    id_version,
 };
 
-SplitArgument split_argument(std::string_view arg)
-{
-    const size_t equals = arg.find('=');
-    if (!arg.starts_with("--") || equals == std::string_view::npos)
-        return {arg, std::nullopt};
-    return {arg.substr(0, equals), arg.substr(equals + 1)};
-}
+constexpr option long_options[] = {
+    {"model", required_argument, nullptr, 'm'},
+    {"poly", required_argument, nullptr, id_poly},
+    {"init", required_argument, nullptr, id_init},
+    {"fixed", required_argument, nullptr, id_fixed},
+    {"string", required_argument, nullptr, 's'},
+    {"max-bytes", required_argument, nullptr, id_max_bytes},
+    {"bits", required_argument, nullptr, id_bits},
+    {"bits-lsb-first", required_argument, nullptr, id_bits_lsb_first},
+    {"tag", no_argument, nullptr, id_tag},
+    {"check", no_argument, nullptr, 'c'},
+    {"list", no_argument, nullptr, id_list},
+    {"self-test", no_argument, nullptr, id_self_test},
+    {"version", no_argument, nullptr, id_version},
+    {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+};
 
-const OptionEntry *find_option(std::string_view name)
+std::string option_name(int id)
 {
-    for (const OptionEntry &entry : option_table)
-        if (entry.long_name == name || (!entry.short_name.empty() && entry.short_name == name))
-            return &entry;
-    return nullptr;
+    for (const option &entry : long_options)
+        if (entry.name != nullptr && entry.val == id)
+            return "--" + std::string(entry.name);
+    return {'-', static_cast<char>(id)};
 }
 
 std::string quoted(std::string_view text)
@@ -130,206 +100,194 @@ std::string quoted(std::string_view text)
     return "'" + std::string(text) + "'";
 }
 
-// A hexadecimal number with an optional 0x, at most `max`.
-uint64_t parse_hex(std::string_view option, std::string_view text, uint64_t max)
+// Digits in `base` and nothing else; false on overflow.
+bool parse_digits(std::string_view digits, int base, uint64_t &value)
+{
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    return !digits.empty() && error == std::errc{} && end == digits.data() + digits.size();
+}
+
+uint64_t parse_hex(int id, std::string_view text, int max_bits)
 {
     std::string_view digits = text;
     if (digits.starts_with("0x") || digits.starts_with("0X"))
         digits.remove_prefix(2);
     uint64_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || value > max)
-        throw UsageError(std::string(option) + " needs a hexadecimal number of at most " +
-                         std::to_string(std::bit_width(max)) + " bits, not " + quoted(text));
+    if (!parse_digits(digits, 16, value) || (max_bits < 64 && value >> max_bits != 0))
+        throw UsageError(option_name(id) + " needs a hexadecimal number of at most " + std::to_string(max_bits) +
+                         " bits, not " + quoted(text));
     return value;
 }
 
-// A decimal number from `min` to INT32_MAX.
-int32_t parse_count(std::string_view option, std::string_view text, int32_t min)
+// A count with an optional binary suffix: 1G is 2^30.
+uint64_t parse_count(int id, std::string_view text, bool suffixes)
 {
-    int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < min)
-        throw UsageError(std::string(option) + " needs a whole number from " + std::to_string(min) +
-                         " to " + std::to_string(std::numeric_limits<int32_t>::max()) + ", not " +
-                         quoted(text));
-    return value;
+    constexpr std::string_view units = "KMGT";
+    int shift = 0;
+    if (suffixes && !text.empty()) {
+        const size_t unit = units.find(static_cast<char>(text.back()));
+        if (unit != std::string_view::npos) {
+            shift = 10 * static_cast<int>(unit + 1);
+            text.remove_suffix(1);
+        }
+    }
+    uint64_t value = 0;
+    if (!parse_digits(text, 10, value) || value > (UINT64_MAX >> shift))
+        throw UsageError(option_name(id) + " needs a whole number" + (suffixes ? ", with K, M, G or T after it," : "") +
+                         " not " + quoted(text));
+    return value << shift;
 }
 
-std::string number_text(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
-}
-
-// A number of seconds for --bench-time.
-double parse_seconds(std::string_view option, std::string_view text)
-{
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc{} || end != text.data() + text.size() ||
-        !(value >= min_bench_seconds && value <= max_bench_seconds))
-        throw UsageError(std::string(option) + " needs a number of seconds from " +
-                         number_text(min_bench_seconds) + " to " + number_text(max_bench_seconds) + ", not " +
-                         quoted(text));
-    return value;
-}
-
-OutputFormat parse_format(std::string_view text)
-{
-    if (text == "hex")
-        return OutputFormat::hex;
-    if (text == "dec")
-        return OutputFormat::dec;
-    if (text == "raw")
-        return OutputFormat::raw;
-    throw UsageError("unknown format " + quoted(text) + ": choose hex, dec or raw");
-}
-
-const Preset &parse_preset(std::string_view name)
-{
-    if (const Preset *preset = find_preset(name))
-        return *preset;
-    throw UsageError("unknown preset " + quoted(name) + " (zelcrc --list shows them)");
-}
-
-const FixedCrc &parse_fixed(std::string_view name)
-{
-    if (const FixedCrc *fixed = find_fixed_crc(name))
-        return *fixed;
-    throw UsageError("unknown fixed CRC " + quoted(name) + ": choose crc16, crc24a, crc24b or crc24c");
-}
-
-// Collects the options one by one, then checks how they combine.
 class Parser {
 public:
-    void take(const OptionEntry &entry, std::string_view value);
-    void take_input(std::string_view arg);
+    void take(int id, const char *value);
+    void take_operand(const std::string &arg);
     Options finish();
 
 private:
-    bool given(OptionId id) const { return given_.contains(id); }
-    void set_mode(Mode mode, std::string_view name);
-    void check_combination() const;
+    void set_mode(Mode mode, int id);
+    void choose(Selection selection, int id);
+    void require(bool condition, const std::string &message) const
+    {
+        if (!condition)
+            throw UsageError(message);
+    }
 
     Options options_;
-    std::set<OptionId> given_;
+    int mode_id_ = 0;
+    int chosen_id_ = 0;
+    std::string poly_text_;
+    std::optional<uint64_t> poly_;
+    std::optional<uint32_t> init_;
     bool help_ = false;
-    std::string_view mode_name_;
+    bool has_text_ = false;
+    int extent_id_ = 0;
 };
 
-void Parser::take(const OptionEntry &entry, std::string_view value)
+void Parser::set_mode(Mode mode, int id)
 {
-    if (entry.id != OptionId::string && given(entry.id))
-        throw UsageError(std::string(entry.long_name) + " given more than once");
-    given_.insert(entry.id);
-    switch (entry.id) {
-    case OptionId::help: help_ = true; break;
-    case OptionId::version: set_mode(Mode::version, entry.long_name); break;
-    case OptionId::list: set_mode(Mode::list, entry.long_name); break;
-    case OptionId::check: set_mode(Mode::check, entry.long_name); break;
-    case OptionId::bench: set_mode(Mode::bench, entry.long_name); break;
-    case OptionId::bench_time: options_.bench_seconds = parse_seconds(entry.long_name, value); break;
-    case OptionId::string: options_.inputs.push_back({Input::Kind::text, std::string(value)}); break;
-    case OptionId::preset: options_.preset = &parse_preset(value); break;
-    case OptionId::poly: options_.poly = parse_hex(entry.long_name, value, UINT64_MAX); break;
-    case OptionId::init:
-        options_.init = static_cast<uint32_t>(parse_hex(entry.long_name, value, UINT32_MAX));
-        break;
-    case OptionId::fixed: options_.fixed = &parse_fixed(value); break;
-    case OptionId::bits: options_.bit_length = parse_count(entry.long_name, value, 1); break;
-    case OptionId::offset: options_.bit_offset = parse_count(entry.long_name, value, 0); break;
-    case OptionId::format: options_.format = parse_format(value); break;
+    require(options_.mode == Mode::compute, option_name(mode_id_) + " and " + option_name(id) + " exclude each other");
+    options_.mode = mode;
+    mode_id_ = id;
+}
+
+void Parser::choose(Selection selection, int id)
+{
+    require(chosen_id_ == 0 || chosen_id_ == id,
+            option_name(chosen_id_) + " and " + option_name(id) + " exclude each other");
+    require(chosen_id_ == 0, option_name(id) + " given twice");
+    options_.crc = std::move(selection);
+    options_.crc_chosen = true;
+    chosen_id_ = id;
+}
+
+void Parser::take(int id, const char *value)
+{
+    try {
+        switch (id) {
+        case 'm': choose(select_model(value), id); break;
+        case id_fixed: choose(select_fixed(value), id); break;
+        case id_poly:
+            poly_text_ = value;
+            poly_ = parse_hex(id, value, 64);
+            chosen_id_ = chosen_id_ == 0 ? id : chosen_id_;
+            break;
+        case id_init: init_ = static_cast<uint32_t>(parse_hex(id, value, 32)); break;
+        case 's':
+            options_.inputs.push_back({Input::Kind::text, value});
+            has_text_ = true;
+            break;
+        case id_max_bytes: options_.extent.max_bytes = parse_count(id, value, true); break;
+        case id_bits:
+        case id_bits_lsb_first:
+            require(extent_id_ == 0, option_name(extent_id_) + " and " + option_name(id) + " exclude each other");
+            options_.extent.bits = parse_count(id, value, false);
+            options_.extent.bits_lsb_first = id == id_bits_lsb_first;
+            extent_id_ = id;
+            break;
+        case id_tag: options_.tag = true; break;
+        case 'c': set_mode(Mode::check, id); break;
+        case id_list: set_mode(Mode::list, id); break;
+        case id_self_test: set_mode(Mode::self_test, id); break;
+        case id_version: set_mode(Mode::version, id); break;
+        case 'h': help_ = true; break;
+        }
+    } catch (const BadValue &error) {
+        throw UsageError(option_name(id) + ": " + error.what());
     }
 }
 
-void Parser::take_input(std::string_view arg)
+void Parser::take_operand(const std::string &arg)
 {
-    if (arg == "-")
-        options_.inputs.push_back({Input::Kind::standard_input, "-"});
-    else
-        options_.inputs.push_back({Input::Kind::file, std::string(arg)});
-}
-
-void Parser::set_mode(Mode mode, std::string_view name)
-{
-    if (options_.mode != Mode::compute)
-        throw UsageError(std::string(mode_name_) + " and " + std::string(name) + " exclude each other");
-    options_.mode = mode;
-    mode_name_ = name;
-}
-
-void Parser::check_combination() const
-{
-    const bool selects_crc = given(OptionId::preset) || given(OptionId::poly) || given(OptionId::fixed);
-    if (given(OptionId::bench_time) && options_.mode != Mode::bench)
-        throw UsageError("--bench-time needs --bench");
-    const size_t mode_options = given(OptionId::bench_time) ? 2 : 1;
-    if (options_.mode != Mode::compute && (given_.size() > mode_options || !options_.inputs.empty()))
-        throw UsageError(std::string(mode_name_) + " takes no other arguments");
-    if (given(OptionId::preset) && (given(OptionId::poly) || given(OptionId::init) || given(OptionId::fixed)))
-        throw UsageError("--preset excludes --poly, --init and --fixed");
-    if (given(OptionId::fixed) && given(OptionId::poly))
-        throw UsageError("--fixed excludes --poly and --init");
-    if (given(OptionId::init) && !given(OptionId::poly))
-        throw UsageError("--init needs --poly");
-    if (given(OptionId::offset) && !given(OptionId::bits))
-        throw UsageError("--offset needs --bits");
-    if (given(OptionId::bits) && selects_crc && !given(OptionId::fixed))
-        throw UsageError("--bits computes the fixed CRCs only (choose one with --fixed)");
+    options_.inputs.push_back({arg == "-" ? Input::Kind::standard_input : Input::Kind::file, arg});
 }
 
 Options Parser::finish()
 {
     if (help_) {
-        Options help;
-        help.mode = Mode::help;
-        return help;
+        options_.mode = Mode::help;
+        return options_;
     }
-    check_combination();
+    if (poly_) {
+        require(chosen_id_ == id_poly, option_name(chosen_id_) + " and --poly exclude each other");
+        try {
+            options_.crc = select_library_poly(*poly_, poly_text_, init_.value_or(0));
+        } catch (const BadValue &error) {
+            throw UsageError(error.what());
+        }
+        options_.crc_chosen = true;
+    }
+    require(!init_ || poly_, "--init needs --poly");
+    const Mode mode = options_.mode;
+    if (mode == Mode::list || mode == Mode::self_test || mode == Mode::version)
+        require(options_.inputs.empty() && !options_.crc_chosen && !options_.tag && !extent_id_ &&
+                    !options_.extent.max_bytes,
+                option_name(mode_id_) + " takes no other arguments");
+    if (mode == Mode::check) {
+        require(!options_.tag, "--tag means nothing when checking");
+        require(!has_text_, "--string means nothing when checking: give the lists as files");
+    }
+    if (extent_id_ == id_bits) {
+        require(options_.crc.fixed == nullptr, "--bits takes a model; a fixed function's bit strings: --bits-lsb-first");
+        require(!options_.crc.model.refin && !options_.crc.model.refout,
+                "--bits needs a model that is not reflected (refin=false refout=false), not " +
+                    (options_.crc_chosen ? options_.crc.label : "the default CRC-32"));
+    }
+    if (extent_id_ == id_bits_lsb_first)
+        require(options_.crc.fixed != nullptr, "--bits-lsb-first needs --fixed");
     return options_;
 }
 
 } // namespace
 
-Options parse_arguments(std::span<char *const> args)
+Options parse_arguments(std::vector<std::string> args)
 {
+    std::vector<char *> argv;
+    for (std::string &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(args.size());
+
     Parser parser;
-    for (size_t i = 0; i < args.size(); i++) {
-        const std::string_view arg = args[i];
-        if (arg == "--") {
-            for (i++; i < args.size(); i++)
-                parser.take_input(args[i]);
-            break;
-        }
-        if (arg == "-" || !arg.starts_with("-")) {
-            parser.take_input(arg);
-            continue;
-        }
-        const SplitArgument split = split_argument(arg);
-        const OptionEntry *entry = find_option(split.name);
-        if (entry == nullptr)
-            throw UsageError("unknown option " + quoted(split.name));
-        if (!entry->takes_value && split.value)
-            throw UsageError(std::string(entry->long_name) + " takes no value");
-        std::string_view value;
-        if (entry->takes_value) {
-            if (split.value)
-                value = *split.value;
-            else if (i + 1 < args.size())
-                value = args[++i];
-            else
-                throw UsageError(std::string(entry->long_name) + " needs a value");
-        }
-        parser.take(*entry, value);
+    opterr = 0;
+    optind = 1;
+    int id;
+    while ((id = getopt_long(argc, argv.data(), ":m:s:ch", long_options, nullptr)) != -1) {
+        if (id == '?')
+            throw UsageError(optopt != 0 ? "unknown option -- " + quoted(std::string(1, static_cast<char>(optopt)))
+                                         : "unknown or ambiguous option " + quoted(argv[optind - 1]));
+        if (id == ':')
+            throw UsageError(option_name(optopt) + " needs a value");
+        parser.take(id, optarg);
     }
+    for (int i = optind; i < argc; i++)
+        parser.take_operand(argv[static_cast<size_t>(i)]);
     return parser.finish();
 }
 
-void print_usage(std::FILE *stream)
+void print_usage()
 {
-    std::fwrite(usage_text.data(), 1, usage_text.size(), stream);
+    std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
 }
 
 } // namespace zelcrc

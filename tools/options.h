@@ -1,50 +1,53 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The command line of zelcrc: what to compute, over which inputs, printed
-// how.
+// The command line of zelcrc.
 #ifndef ZELCRC_OPTIONS_H
 #define ZELCRC_OPTIONS_H
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
-#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "bench_mode.h"
-#include "crc.h"
-#include "presets.h"
+#include "selection.h"
 
 namespace zelcrc {
 
-enum class Mode { compute, help, version, list, check, bench };
+// Bad arguments: exit status 2, with a pointer to --help.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
-enum class OutputFormat { hex, dec, raw };
+enum class Mode { compute, check, list, self_test, version, help };
 
 struct Input {
     enum class Kind { file, standard_input, text };
     Kind kind;
-    std::string value; // the file name, "-" for standard input, or the text
+    std::string value; // the file name, "-", or the text
+};
+
+// How much of each input counts.
+struct Extent {
+    std::optional<uint64_t> max_bytes;
+    std::optional<uint64_t> bits; // the first N bits only
+    bool bits_lsb_first = false;  // numbered as the fixed functions' bit-string exports do
 };
 
 struct Options {
     Mode mode = Mode::compute;
-    std::vector<Input> inputs; // in command-line order; none means standard input
-    const Preset *preset = nullptr;
-    std::optional<uint64_t> poly;
-    std::optional<uint32_t> init;
-    const FixedCrc *fixed = nullptr; // one fixed CRC; null with no CRC selected: all four
-    std::optional<int32_t> bit_length;
-    int32_t bit_offset = 0;
-    OutputFormat format = OutputFormat::hex;
-    double bench_seconds = default_bench_seconds;
+    Selection crc = default_selection();
+    bool crc_chosen = false; // -m, --poly or --fixed given
+    std::vector<Input> inputs; // in command-line order; none: standard input
+    Extent extent;
+    bool tag = false;
 };
 
-// The options of argv[1..]; throws UsageError for anything it cannot accept.
-Options parse_arguments(std::span<char *const> args);
+// The options of args[1..]; throws UsageError.
+Options parse_arguments(std::vector<std::string> args);
 
-void print_usage(std::FILE *stream);
+void print_usage();
 
 } // namespace zelcrc
 

@@ -2,57 +2,49 @@
 // SPDX-FileCopyrightText: the zeley8 authors
 #include "output.h"
 
-#include <cinttypes>
 #include <cstdio>
 
 namespace zelcrc {
 
-std::string format_crc(uint32_t crc, int degree, OutputFormat format)
+EscapedName escape(std::string_view name)
 {
-    char text[16];
-    if (format == OutputFormat::dec)
-        std::snprintf(text, sizeof text, "%" PRIu32, crc);
-    else
-        std::snprintf(text, sizeof text, "0x%0*" PRIX32, degree / 4, crc);
-    return text;
-}
-
-std::string format_hex(uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%" PRIX64, value);
-    return text;
-}
-
-ResultPrinter::ResultPrinter(OutputFormat format, std::span<const CrcAlgorithm> algorithms)
-    : format_(format), algorithms_(algorithms)
-{
-}
-
-void ResultPrinter::print(std::span<const uint32_t> crcs, const std::string &name) const
-{
-    if (format_ == OutputFormat::raw) {
-        print_raw(crcs);
-        return;
+    EscapedName result{{}, false};
+    for (const char c : name) {
+        const char *escaped = c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+        result.text += escaped != nullptr ? escaped : std::string(1, c);
+        result.escaped |= escaped != nullptr;
     }
-    std::string line;
-    for (size_t i = 0; i < crcs.size(); i++) {
-        const CrcAlgorithm &algorithm = algorithms_[i];
-        if (i > 0)
-            line += ' ';
-        if (crcs.size() > 1)
-            line += algorithm.label() + "=";
-        line += format_crc(crcs[i], algorithm.degree(), format_);
-    }
-    line += "  " + name + "\n";
-    std::fputs(line.c_str(), stdout);
+    return result;
 }
 
-void ResultPrinter::print_raw(std::span<const uint32_t> crcs) const
+std::string unescape(std::string_view text)
 {
-    for (size_t i = 0; i < crcs.size(); i++)
-        for (int shift = algorithms_[i].degree() - 8; shift >= 0; shift -= 8)
-            std::fputc(static_cast<int>((crcs[i] >> shift) & 0xFF), stdout);
+    std::string name;
+    for (size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            const char next = text[++i];
+            name += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        } else {
+            name += text[i];
+        }
+    }
+    return name;
+}
+
+std::string sum_line(const Selection &crc, uint32_t value, std::string_view name, bool tag)
+{
+    const EscapedName escaped = escape(name);
+    const std::string digits = hex_digits(value, crc.width());
+    std::string line = escaped.escaped ? "\\" : "";
+    line += tag ? crc.label + " (" + escaped.text + ") = " + digits : digits + "  " + escaped.text;
+    return line += '\n';
+}
+
+void report(const std::string &message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "zelcrc: %s\n", message.c_str());
+    std::fflush(stderr);
 }
 
 } // namespace zelcrc

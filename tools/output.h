@@ -1,39 +1,34 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// How zelcrc prints CRCs: one line per input, or raw bytes.
+// What zelcrc prints: result lines in the checksum tools' formats, and
+// messages on standard error in order with them.
 #ifndef ZELCRC_OUTPUT_H
 #define ZELCRC_OUTPUT_H
 
 #include <cstdint>
-#include <span>
 #include <string>
+#include <string_view>
 
-#include "crc.h"
-#include "options.h"
+#include "selection.h"
 
 namespace zelcrc {
 
-// "0x29B1" (n/4 upper-case digits) or "10673"; not for OutputFormat::raw.
-std::string format_crc(uint32_t crc, int degree, OutputFormat format);
-
-// "0x1864CFB": a polynomial or value in hexadecimal with no padding.
-std::string format_hex(uint64_t value);
-
-// Prints the CRCs of each input to standard output.
-class ResultPrinter {
-public:
-    ResultPrinter(OutputFormat format, std::span<const CrcAlgorithm> algorithms);
-
-    // hex and dec: "<crc>  <name>" for one CRC, "<label>=<crc> ...  <name>"
-    // for several; raw: the CRC bytes alone.
-    void print(std::span<const uint32_t> crcs, const std::string &name) const;
-
-private:
-    void print_raw(std::span<const uint32_t> crcs) const;
-
-    OutputFormat format_;
-    std::span<const CrcAlgorithm> algorithms_;
+// A name with \ as \\, newline as \n and carriage return as \r, and whether
+// anything was escaped; a line holding an escaped name starts with \.
+struct EscapedName {
+    std::string text;
+    bool escaped;
 };
+EscapedName escape(std::string_view name);
+
+// The inverse of escape, for a line that started with \.
+std::string unescape(std::string_view text);
+
+// "cbf43926  NAME", or with --tag "CRC-32/ISO-HDLC (NAME) = cbf43926".
+std::string sum_line(const Selection &crc, uint32_t value, std::string_view name, bool tag);
+
+// "zelcrc: MESSAGE" on standard error, after what standard output holds.
+void report(const std::string &message);
 
 } // namespace zelcrc
 

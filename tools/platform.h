@@ -1,19 +1,37 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The few calls whose spelling differs between POSIX and Windows.
+// The calls whose spelling differs between POSIX and Windows.  Names are
+// UTF-8 everywhere inside zelcrc; on Windows they are converted to and from
+// the wide strings of the system at its edge.
 #ifndef ZELCRC_PLATFORM_H
 #define ZELCRC_PLATFORM_H
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace zelcrc {
 
-// True when `stream` is connected to a terminal (a console on Windows).
 bool is_terminal(std::FILE *stream);
 
-// Puts `stream` in binary mode, so that Windows translates no line ends;
-// nothing to do elsewhere.
+// Columns of the terminal `stream` writes to; 0 when unknown.
+int terminal_columns(std::FILE *stream);
+
+// Stops Windows from translating line ends on `stream`; nothing elsewhere.
 void set_binary_mode(std::FILE *stream);
+
+// fopen(name, "rb") for a UTF-8 name; null with errno set on failure.
+std::FILE *open_for_reading(const std::string &name);
+
+// Size of the open file when it is a regular file.
+std::optional<uint64_t> regular_file_size(std::FILE *file);
+
+#ifdef _WIN32
+// The command line as UTF-8, and the console set to show UTF-8.
+std::vector<std::string> utf8_arguments(int argc, wchar_t **argv);
+#endif
 
 } // namespace zelcrc
 

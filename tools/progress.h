@@ -13,9 +13,9 @@ namespace zelcrc {
 // Inputs above this size get a bar.
 inline constexpr uint64_t progress_threshold = uint64_t{64} << 20;
 
-// Drawn only for an input of known size above progress_threshold, and only
-// when standard error is a terminal, so that logs and pipes stay clean.
-// The bar is erased when the object goes.
+// Drawn only for an input of known size above progress_threshold, when
+// standard error is a terminal, on one line narrower than the terminal (the
+// name shortened to fit), so that it never wraps.  Erased when it goes.
 class ProgressBar {
 public:
     ProgressBar(const std::string &name, std::optional<uint64_t> total);
@@ -31,9 +31,9 @@ private:
     std::string name_;
     uint64_t total_ = 0;
     uint64_t done_ = 0;
+    int columns_ = 0; // 0: no bar
     int shown_percent_ = -1;
-    size_t drawn_width_ = 0;
-    bool active_ = false;
+    int drawn_width_ = 0; // columns to erase
 };
 
 } // namespace zelcrc

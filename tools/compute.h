@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// The CRC of one input, and the modes built on it.
+#ifndef ZELCRC_COMPUTE_H
+#define ZELCRC_COMPUTE_H
+
+#include <cstdint>
+
+#include "input.h"
+#include "options.h"
+
+namespace zelcrc {
+
+// The CRC of what `input` holds, as far as `extent` reaches; throws
+// InputError (zel::Error for what the library refuses, such as a fixed
+// function's input beyond its length limit).
+uint32_t crc_of_input(Reader &input, const Selection &crc, const Extent &extent);
+
+// Exit statuses.
+enum Status { status_ok = 0, status_failed = 1, status_usage = 2 };
+
+// -c: checks the lists named by the inputs; status_failed when a line did
+// not match, a listed file could not be read or a list held no CRC line.
+Status check_lists(const Options &options);
+
+// --self-test: the check value of every model and fixed function through
+// the library's paths; status_failed when one differs.
+Status self_test();
+
+} // namespace zelcrc
+
+#endif

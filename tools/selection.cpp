@@ -1,0 +1,250 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+#include "selection.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cctype>
+#include <charconv>
+#include <cinttypes>
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace zelcrc {
+namespace {
+
+constexpr std::string_view check_message = "123456789";
+
+constexpr std::array fixed_functions = {&zel::crc16, &zel::crc24a, &zel::crc24b, &zel::crc24c};
+
+constexpr std::array required_fields = {"width", "poly", "init", "refin", "refout", "xorout"};
+constexpr std::array optional_fields = {"name", "check", "residue"};
+
+bool same_ignoring_case(std::string_view a, std::string_view b)
+{
+    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string quoted(std::string_view text)
+{
+    return "'" + std::string(text) + "'";
+}
+
+uint32_t check_of(const zel::Model &model)
+{
+    return zel::crc(model, {reinterpret_cast<const uint8_t *>(check_message.data()), check_message.size()});
+}
+
+// "key=value key="quoted value" ..." -> key -> value.
+std::map<std::string, std::string, std::less<>> split_fields(std::string_view text)
+{
+    std::map<std::string, std::string, std::less<>> fields;
+    size_t at = 0;
+    while (true) {
+        at = text.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos)
+            return fields;
+        const size_t equals = text.find('=', at);
+        const size_t blank = text.find_first_of(" \t", at);
+        if (equals == std::string_view::npos || equals > blank)
+            throw BadValue(quoted(text.substr(at, blank - at)) + " is not a field=value pair");
+        const std::string key(text.substr(at, equals - at));
+        size_t end;
+        std::string value;
+        if (equals + 1 < text.size() && text[equals + 1] == '"') {
+            end = text.find('"', equals + 2);
+            if (end == std::string_view::npos)
+                throw BadValue("the value of " + key + "= lacks its closing quote");
+            value = text.substr(equals + 2, end - equals - 2);
+            end++;
+        } else {
+            end = std::min(text.find_first_of(" \t", equals), text.size());
+            value = text.substr(equals + 1, end - equals - 1);
+        }
+        if (!fields.emplace(key, value).second)
+            throw BadValue(key + "= given twice");
+        at = end;
+    }
+}
+
+// A number in hexadecimal with 0x, or in decimal.
+uint32_t parse_number(std::string_view key, std::string_view text)
+{
+    const bool hex = text.starts_with("0x") || text.starts_with("0X");
+    const std::string_view digits = hex ? text.substr(2) : text;
+    uint32_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
+        throw BadValue(std::string(key) + "= needs a number of at most 32 bits, not " + quoted(text));
+    return value;
+}
+
+bool parse_bool(std::string_view key, std::string_view text)
+{
+    if (text == "true")
+        return true;
+    if (text == "false")
+        return false;
+    throw BadValue(std::string(key) + "= needs true or false, not " + quoted(text));
+}
+
+bool known_field(std::string_view key)
+{
+    return std::ranges::find(required_fields, key) != required_fields.end() ||
+           std::ranges::find(optional_fields, key) != optional_fields.end();
+}
+
+// Why the C++ layer refuses a model, in the terms of its fields.
+void require_computable(const zel::Model &model)
+{
+    if (model.width < 1 || model.width > 32)
+        throw BadValue("width=" + std::to_string(model.width) + ": the library takes widths 1 to 32");
+    const uint64_t limit = uint64_t{1} << model.width;
+    if (model.poly >= limit)
+        throw BadValue("poly=0x" + hex_digits(model.poly, std::bit_width(model.poly)) + " has a term at or above x^" +
+                       std::to_string(model.width) + ": the catalogue's notation leaves out the x^width term");
+    if (model.init >= limit || model.xorout >= limit)
+        throw BadValue("init= and xorout= must fit in width=" + std::to_string(model.width) + " bits");
+    try {
+        zel::validate(model);
+    } catch (const zel::Error &error) {
+        throw BadValue(error.what());
+    }
+}
+
+Selection parse_notation(std::string_view text)
+{
+    const auto fields = split_fields(text);
+    for (const auto &[key, value] : fields)
+        if (!known_field(key))
+            throw BadValue("unknown field " + key + "= (the fields: width poly init refin refout xorout, and "
+                                                    "name check residue)");
+    std::string missing;
+    for (std::string_view key : required_fields)
+        if (!fields.contains(key))
+            missing.append(" ").append(key).append("=");
+    if (!missing.empty())
+        throw BadValue(missing.insert(0, "missing"));
+
+    Selection selection;
+    zel::Model &model = selection.model;
+    int width = 0;
+    const std::string &width_text = fields.find("width")->second;
+    const auto [end, error] = std::from_chars(width_text.data(), width_text.data() + width_text.size(), width);
+    if (error != std::errc{} || end != width_text.data() + width_text.size())
+        throw BadValue("width= needs a whole number, not " + quoted(width_text));
+    model.width = width;
+    model.poly = parse_number("poly", fields.find("poly")->second);
+    model.init = parse_number("init", fields.find("init")->second);
+    model.refin = parse_bool("refin", fields.find("refin")->second);
+    model.refout = parse_bool("refout", fields.find("refout")->second);
+    model.xorout = parse_number("xorout", fields.find("xorout")->second);
+    require_computable(model);
+    model.check = check_of(model);
+    if (const auto check = fields.find("check"); check != fields.end()) {
+        const uint32_t given = parse_number("check", check->second);
+        if (given != model.check)
+            throw BadValue("check=0x" + hex_digits(given, width) + ", but these parameters give 0x" +
+                           hex_digits(model.check, width) + " for \"123456789\"");
+    }
+    if (const auto residue = fields.find("residue"); residue != fields.end())
+        model.residue = parse_number("residue", residue->second);
+    const auto name = fields.find("name");
+    // The label lets -c find the model again: the parameters, and the name.
+    selection.label = notation(model);
+    if (name != fields.end())
+        selection.label += " name=\"" + name->second + '"';
+    return selection;
+}
+
+Selection of_model(const zel::Model &model)
+{
+    return {model, nullptr, std::string(model.name)};
+}
+
+} // namespace
+
+int Selection::width() const
+{
+    return fixed != nullptr ? std::bit_width(fixed->poly()) - 1 : model.width;
+}
+
+Selection default_selection()
+{
+    return of_model(*zel::find_model("CRC-32/ISO-HDLC"));
+}
+
+Selection select_model(std::string_view text)
+{
+    if (text.find('=') != std::string_view::npos)
+        return parse_notation(text);
+    if (const zel::Model *model = zel::find_model(text))
+        return of_model(*model);
+    throw BadValue("unknown model " + quoted(text) + " (zelcrc --list shows them)");
+}
+
+Selection select_library_poly(uint64_t poly, std::string_view poly_text, uint32_t init)
+{
+    const int degree = std::bit_width(poly) - 1;
+    if (poly == 0)
+        throw BadValue("--poly 0 is no polynomial");
+    if (degree != 8 && degree != 16 && degree != 24 && degree != 32) {
+        std::string message = "--poly " + std::string(poly_text) + " has degree " + std::to_string(degree) +
+                              "; the library takes 8, 16, 24 or 32, the x^n term included";
+        // Written with n/4 hex digits and below x^n: most likely the
+        // catalogue's notation, which leaves out the x^n term.
+        std::string_view digits = poly_text;
+        if (digits.starts_with("0x") || digits.starts_with("0X"))
+            digits.remove_prefix(2);
+        const int n = 4 * static_cast<int>(digits.size());
+        if ((n == 8 || n == 16 || n == 24 || n == 32) && degree < n)
+            message += " (did you mean --poly 0x1" + std::string(digits) + ", or --model 'width=" +
+                       std::to_string(n) + " poly=0x" + std::string(digits) +
+                       " init=0 refin=false refout=false xorout=0'?)";
+        throw BadValue(message);
+    }
+    if (degree < 32 && init >> degree != 0)
+        throw BadValue("--init 0x" + hex_digits(init, std::bit_width(init)) + " has more bits than --poly's degree " +
+                       std::to_string(degree));
+    zel::Model model{};
+    model.width = degree;
+    model.poly = static_cast<uint32_t>(poly ^ uint64_t{1} << degree); // the catalogue leaves out x^n
+    model.init = init;
+    model.check = check_of(model);
+    return {model, nullptr, notation(model)};
+}
+
+Selection select_fixed(std::string_view name)
+{
+    for (const zel::FixedCrc *fixed : fixed_functions)
+        if (same_ignoring_case(fixed->name(), name))
+            return {zel::Model{}, fixed, std::string(fixed->name())};
+    throw BadValue("unknown fixed function " + quoted(name) + ": choose crc16, crc24a, crc24b or crc24c");
+}
+
+Selection select_by_label(std::string_view label)
+{
+    for (const zel::FixedCrc *fixed : fixed_functions)
+        if (fixed->name() == label)
+            return select_fixed(label);
+    return select_model(label);
+}
+
+std::string notation(const zel::Model &model)
+{
+    const auto hex = [&](uint32_t value) { return "0x" + hex_digits(value, model.width); };
+    return "width=" + std::to_string(model.width) + " poly=" + hex(model.poly) + " init=" + hex(model.init) +
+           " refin=" + (model.refin ? "true" : "false") + " refout=" + (model.refout ? "true" : "false") +
+           " xorout=" + hex(model.xorout);
+}
+
+std::string hex_digits(uint32_t value, int width)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*" PRIx32, (width + 3) / 4, value);
+    return text;
+}
+
+} // namespace zelcrc
