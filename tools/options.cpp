@@ -272,13 +272,18 @@ Options parse_arguments(std::vector<std::string> args)
     opterr = 0;
     optind = 1;
     int id;
-    while ((id = getopt_long(argc, argv.data(), ":m:s:ch", long_options, nullptr)) != -1) {
+    // "-": operands come back in place (as 1), so inputs keep their order
+    // among --string; ":": a missing value is told apart from an unknown option.
+    while ((id = getopt_long(argc, argv.data(), "-:m:s:ch", long_options, nullptr)) != -1) {
         if (id == '?')
             throw UsageError(optopt != 0 ? "unknown option -- " + quoted(std::string(1, static_cast<char>(optopt)))
                                          : "unknown or ambiguous option " + quoted(argv[optind - 1]));
         if (id == ':')
             throw UsageError(option_name(optopt) + " needs a value");
-        parser.take(id, optarg);
+        if (id == 1)
+            parser.take_operand(optarg);
+        else
+            parser.take(id, optarg);
     }
     for (int i = optind; i < argc; i++)
         parser.take_operand(argv[static_cast<size_t>(i)]);
