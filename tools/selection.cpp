@@ -17,8 +17,6 @@ namespace {
 
 constexpr std::string_view check_message = "123456789";
 
-constexpr std::array fixed_functions = {&zel::crc16, &zel::crc24a, &zel::crc24b, &zel::crc24c};
-
 constexpr std::array required_fields = {"width", "poly", "init", "refin", "refout", "xorout"};
 constexpr std::array optional_fields = {"name", "check", "residue"};
 
@@ -168,7 +166,7 @@ Selection of_model(const zel::Model &model)
 
 int Selection::width() const
 {
-    return fixed != nullptr ? std::bit_width(fixed->poly()) - 1 : model.width;
+    return fixed != nullptr ? fixed->width() : model.width;
 }
 
 Selection default_selection()
@@ -218,16 +216,16 @@ Selection select_library_poly(uint64_t poly, std::string_view poly_text, uint32_
 
 Selection select_fixed(std::string_view name)
 {
-    for (const zel::FixedCrc *fixed : fixed_functions)
-        if (same_ignoring_case(fixed->name(), name))
-            return {zel::Model{}, fixed, std::string(fixed->name())};
+    for (const zel::FixedCrc &fixed : zel::fixed_crcs)
+        if (same_ignoring_case(fixed.name(), name))
+            return {zel::Model{}, &fixed, std::string(fixed.name())};
     throw BadValue("unknown fixed function " + quoted(name) + ": choose crc16, crc24a, crc24b or crc24c");
 }
 
 Selection select_by_label(std::string_view label)
 {
-    for (const zel::FixedCrc *fixed : fixed_functions)
-        if (fixed->name() == label)
+    for (const zel::FixedCrc &fixed : zel::fixed_crcs)
+        if (fixed.name() == label)
             return select_fixed(label);
     return select_model(label);
 }

@@ -11,11 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "pending_api.hpp"
+#include "zeley8.hpp"
 
 namespace zelcrc {
-
-namespace zel = zelx;
 
 // An argument that cannot be taken; what() says why.
 class BadValue : public std::invalid_argument {

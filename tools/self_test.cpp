@@ -72,10 +72,10 @@ Status self_test()
     };
     for (const zel::Model &model : zel::models())
         print(model.name, model.check, model.width, test_model(model));
-    for (const zel::FixedCrc *fixed : {&zel::crc16, &zel::crc24a, &zel::crc24b, &zel::crc24c}) {
-        const Selection general = select_library_poly(fixed->poly(), "", 0);
-        print(fixed->name(), general.model.check, general.width(),
-              test_fixed(*fixed, general.model.check, general.width()));
+    for (const zel::FixedCrc &fixed : zel::fixed_crcs) {
+        const Selection general = select_library_poly(fixed.poly(), "", 0);
+        print(fixed.name(), general.model.check, general.width(),
+              test_fixed(fixed, general.model.check, general.width()));
     }
     if (failed > 0) {
         std::printf("FAILED: %d of %d\n", failed, tested);

@@ -283,6 +283,34 @@ def test_list_against_crcmod(work, tmp_path):
     assert result.stdout.decode().count(": OK") == listing.count("\n")
 
 
+def parameters(text):
+    """'width=16 poly=0x1021 ... name="X"' -> {"width": 16, "poly": 0x1021, ...}"""
+    fields = dict(f.split("=", 1) for f in text.split())
+    return {k: v.strip('"') if k == "name" else v == "true" if v in ("true", "false") else int(v, 0)
+            for k, v in fields.items()}
+
+
+def test_list_matches_the_catalogue():
+    """The published catalogue's every model, with its values and aliases."""
+    listed = {}
+    for line in run(["--list"]).stdout.decode().splitlines():
+        name, aliases, params = line.split(maxsplit=2)
+        listed[name] = (parameters(params), set() if aliases == "-" else set(aliases.split(",")))
+    published, published_aliases = {}, {}
+    with open(os.environ["ZELCRC_CATALOGUE"]) as catalogue:
+        for line in catalogue:
+            if line.startswith("width="):
+                model = parameters(line)
+                published[model.pop("name")] = model
+            elif line.startswith("alias "):
+                alias, name = line[len("alias "):].split(" = ")
+                published_aliases.setdefault(name.strip(), set()).add(alias)
+    assert len(published) > 100
+    for name, model in published.items():
+        assert listed[name][0] == model, name
+        assert published_aliases.get(name, set()) <= listed[name][1], name
+
+
 # ---- -c ---------------------------------------------------------------------
 
 def test_check_reads_back_what_tag_and_plain_lines_wrote(work, tmp_path):
