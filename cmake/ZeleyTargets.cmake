@@ -49,10 +49,16 @@ endif()
 set(ZEL_VARIANT_TARGETS ${ZEL_TARGETS})
 list(REMOVE_AT ZEL_VARIANT_TARGETS 0)
 
-# Code generation of each target, for anything compiled with it.
+# Code generation of each target, for anything compiled with it; whether
+# it includes AVX-512 (for the instruction-set tests).
 foreach(code IN LISTS ZEL_TARGETS)
   if(NOT DEFINED ZEL_TARGET_${code}_NAME)
     message(FATAL_ERROR "unknown processor target '${code}' in ZEL_TARGETS")
+  endif()
+  if(avx512f IN_LIST ZEL_TARGET_${code}_CPU_FLAGS)
+    set(ZEL_TARGET_${code}_AVX512 with-avx512)
+  else()
+    set(ZEL_TARGET_${code}_AVX512 without-avx512)
   endif()
   add_library(zel_target_${code} INTERFACE)
   target_compile_options(zel_target_${code} INTERFACE ${ZEL_TARGET_${code}_OPTIONS})

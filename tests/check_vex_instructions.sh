@@ -2,12 +2,12 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
 # A wide processor target's library: VEX encoding throughout (no legacy-SSE
-# instruction, so no stall on a dirty upper vector state), no AVX-512 below
-# the 512-bit target, and carry-less multiplication only inside the folding
-# engines, 256 bits wide where the target folds so.
-#   check_vex_instructions.sh LIBRARY VECTOR_BITS
+# instruction, so no stall on a dirty upper vector state), no AVX-512 unless
+# the target's code generation has it, and carry-less multiplication only
+# inside the folding engines, 256 bits wide where the target folds so.
+#   check_vex_instructions.sh LIBRARY VECTOR_BITS with-avx512|without-avx512
 set -eu
-lib=$1 bits=$2
+lib=$1 bits=$2 avx512=$3
 dis=$(objdump -d --no-show-raw-insn "$lib")
 insns=$(echo "$dis" | awk '/^[0-9a-f]+ <.*>:$/ {fn=$2} /^ +[0-9a-f]+:\t/ {sub(/^ +[0-9a-f]+:\t/, ""); print fn "\t" $0}')
 # The compiler runtime that the Windows DLL links in (load and unload code,
@@ -16,9 +16,9 @@ legacy=$(echo "$insns" | awk -F'\t' '$2 ~ /%[xy]mm/ && $2 !~ /^v/ && $1 !~ /^<_[
 if [ -n "$legacy" ]; then
   echo "legacy-SSE instructions:"; echo "$legacy" | head; exit 1
 fi
-if [ "$bits" -lt 512 ]; then
-  evex=$(echo "$insns" | grep -E '%zmm|%k[0-7]|\{1to' || true)
-  [ -z "$evex" ] || { echo "AVX-512 instructions in a ${bits}-bit target:"; echo "$evex" | head; exit 1; }
+if [ "$avx512" = without-avx512 ]; then
+  evex=$(echo "$insns" | grep -E '%zmm|%k[0-7]|\{1to|%[xy]mm(1[6-9]|2[0-9]|3[01])' || true)
+  [ -z "$evex" ] || { echo "AVX-512 instructions in a target without it:"; echo "$evex" | head; exit 1; }
 fi
 outside=$(echo "$insns" | awk -F'\t' '$2 ~ /pclmul/ {print $1}' | sort -u | grep -v -E 'ownCrcFold' || true)
 [ -z "$outside" ] || { echo "carry-less multiplication outside the folding engines: $outside"; exit 1; }
