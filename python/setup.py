@@ -1,0 +1,53 @@
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
+"""Builds the zeley8 module with the project's CMake, offline:
+
+    pip install --no-build-isolation ./python
+
+The package directory that CMake makes (the extension, __init__.py, and
+libzeley8 and libzelcore beside them) is installed as it is; the extension
+and libzeley8 find their libraries through an RPATH of $ORIGIN.
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+from pathlib import Path
+
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
+
+HERE = Path(__file__).resolve().parent
+ROOT = HERE.parent
+
+
+def project_version():
+    """The release numbers of the top CMakeLists.txt."""
+    text = (ROOT / "CMakeLists.txt").read_text()
+    return ".".join(re.search(rf"set\(ZEL_VERSION_{part} (\d+) ", text).group(1)
+                    for part in ("MAJOR", "MINOR", "UPDATE"))
+
+
+class CMakeBuild(build_ext):
+    def build_extension(self, ext):
+        build_dir = Path(self.build_temp).resolve() / "cmake"
+        subprocess.run(["cmake", "-S", str(ROOT), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=Release",
+                        "-DZEL_PYTHON=ON", "-DZEL_BUILD_TESTS=OFF", "-DZEL_BUILD_BENCH=OFF",
+                        f"-DPython3_EXECUTABLE={sys.executable}", "-DCMAKE_BUILD_WITH_INSTALL_RPATH=ON"],
+                       check=True)
+        subprocess.run(["cmake", "--build", str(build_dir), "--target", "zeley8_python",
+                        "-j", str(min(8, os.cpu_count() or 1))], check=True)
+        package = Path(self.get_ext_fullpath(ext.name)).parent
+        package.mkdir(parents=True, exist_ok=True)
+        for built in (build_dir / "python" / "zeley8").iterdir():
+            shutil.copy2(built, package / built.name)
+
+
+if not (ROOT / "include" / "zeley8.hpp").is_file():
+    sys.exit(f"setup.py: the zeley8 source tree is expected around {HERE}")
+
+setup(version=project_version(),
+      packages=["zeley8"],
+      ext_modules=[Extension("zeley8._zeley8", sources=[])],
+      cmdclass={"build_ext": CMakeBuild})

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// Bit arrays, one bit per element (0 or 1), to and from bytes in the 38.212
+// order: element i is bit 7 - i % 8 of byte i / 8, most significant first.
+#ifndef ZELEY8_PYTHON_BITS_HPP
+#define ZELEY8_PYTHON_BITS_HPP
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace zelpy {
+
+// Packs `n` elements into (n + 7) / 8 bytes, the bits after n in the last
+// byte cleared.  False if an element is neither 0 nor 1 (`out` then holds
+// garbage).
+template <class T>
+bool pack_bits(const T *bits, std::size_t n, uint8_t *out) noexcept
+{
+    T stray = 0;   // every bit other than bit 0 seen in any element
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        unsigned byte = 0;
+        for (std::size_t k = 0; k < 8; k++) {
+            stray |= static_cast<T>(bits[i + k] & ~T{1});
+            byte = byte << 1 | static_cast<unsigned>(bits[i + k] & 1);
+        }
+        *out++ = static_cast<uint8_t>(byte);
+    }
+    if (i < n) {
+        unsigned byte = 0;
+        for (std::size_t k = 0; k < 8; k++) {
+            const T bit = i + k < n ? bits[i + k] : T{0};
+            stray |= static_cast<T>(bit & ~T{1});
+            byte = byte << 1 | static_cast<unsigned>(bit & 1);
+        }
+        *out = static_cast<uint8_t>(byte);
+    }
+    return stray == 0;
+}
+
+// One-byte elements, eight at a time: with b0..b7 (each 0 or 1) in the bytes
+// of x from the lowest, x * 0x8040201008040201 carries b_i from bit 8i to bit
+// 63 - i (the multiplier's bit 63 - 9i), and no other product lands in the
+// top byte, so it holds b0..b7 most significant first.
+inline bool pack_bits(const uint8_t *bits, std::size_t n, uint8_t *out) noexcept
+{
+    constexpr uint64_t high_bits = 0xFEFEFEFEFEFEFEFEull;
+    uint64_t stray = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, bits + i, 8);
+        stray |= x & high_bits;
+        *out++ = static_cast<uint8_t>((x * 0x8040201008040201ull) >> 56);
+    }
+    if (i < n) {
+        uint64_t x = 0;
+        std::memcpy(&x, bits + i, n - i);
+        stray |= x & high_bits;
+        *out = static_cast<uint8_t>((x * 0x8040201008040201ull) >> 56);
+    }
+    return stray == 0;
+}
+
+// Writes bit `first` .. first + n - 1 of `bytes` as `n` elements of 0 or 1.
+template <class T>
+void unpack_bits(const uint8_t *bytes, std::size_t first, std::size_t n, T *bits) noexcept
+{
+    for (std::size_t k = 0; k < n; k++) {
+        const std::size_t pos = first + k;
+        bits[k] = static_cast<T>(bytes[pos / 8] >> (7 - pos % 8) & 1);
+    }
+}
+
+} // namespace zelpy
+
+#endif // ZELEY8_PYTHON_BITS_HPP

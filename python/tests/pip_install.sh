@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
+# Installs the module with pip, offline, from a copy of the source tree into a
+# fresh virtual environment that sees Debian's packages; then, with the copy
+# removed, imports it and checks that libzeley8 was loaded from the package.
+#   pip_install.sh SOURCE_DIR
+set -euo pipefail
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+mkdir "$scratch/src"
+tar -C "$1" --exclude=./.git --exclude='./build*' --exclude=./python/build --exclude='*.egg-info' \
+    --exclude=__pycache__ -cf - . | tar -C "$scratch/src" -xf -
+/usr/bin/python3 -m venv --system-site-packages "$scratch/venv"
+"$scratch/venv/bin/pip" install --quiet --no-index --no-build-isolation "$scratch/src/python"
+rm -rf "$scratch/src"
+
+cd "$scratch"
+"$scratch/venv/bin/python" - "$scratch/venv" <<'PY'
+import sys
+import zeley8
+value = hex(zeley8.crc('CRC-32', b'123456789'))
+print(value)
+assert value == '0xcbf43926', value
+maps = open('/proc/self/maps').read().split()
+loaded = {path for path in maps if '/libzeley8.so' in path or '/libzelcore.so' in path}
+assert len(loaded) == 2 and all(path.startswith(sys.argv[1]) for path in loaded), loaded
+PY

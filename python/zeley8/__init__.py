@@ -1,0 +1,20 @@
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
+"""Exact CRCs over bytes, bit strings and numpy bit arrays.
+
+    >>> import zeley8
+    >>> hex(zeley8.crc('CRC-32', b'123456789'))
+    '0xcbf43926'
+
+zeley8.models() lists the catalogue; zeley8.crc / zeley8.Crc compute CRCs of
+bytes; zeley8.crc_bits those of bit strings in TS 38.212 order;
+zeley8.nr.attach / zeley8.nr.check the 38.212 CRC attachment over numpy
+arrays of bits, one block or a batch of blocks per call.
+"""
+import sys as _sys
+
+from ._zeley8 import Crc, Model, Version, aliases, combine, crc, crc_bits, model, models, nr, version
+
+_sys.modules[__name__ + ".nr"] = nr
+__version__ = f"{version().major}.{version().minor}.{version().update}"
+__all__ = ["Crc", "Model", "Version", "aliases", "combine", "crc", "crc_bits", "model", "models", "nr", "version"]
