@@ -116,10 +116,11 @@ const zel::Model &named_model(std::string_view name)
 // Model.  The reference lives as long as the argument.
 const zel::Model &resolve(py::handle model)
 {
-    if (py::isinstance<py::str>(model))
+    if (PyUnicode_Check(model.ptr()))
         return named_model(model.cast<std::string_view>());
-    if (py::isinstance<ModelHolder>(model))
-        return model.cast<const ModelHolder &>().get();
+    py::detail::make_caster<ModelHolder> holder;   // one type lookup, where isinstance and cast make two
+    if (holder.load(model, false))
+        return py::detail::cast_op<const ModelHolder &>(holder).get();
     throw py::type_error("model must be a CRC name or a zeley8.Model");
 }
 

@@ -5,6 +5,7 @@ published check values and residues, a bit-serial long division written
 here) and its handling of every kind of bad input."""
 import random
 import threading
+from pathlib import Path
 
 import crcmod
 import numpy as np
@@ -269,3 +270,9 @@ def test_version_record():
     v = zeley8.version()
     assert v.version.startswith(f"{v.major}.{v.minor}.{v.update}") and zeley8.__version__ in v.version
     assert v.cpu_code and v.name and v.build_date
+
+
+def test_readme_example():
+    readme = (Path(__file__).resolve().parents[2] / "README.md").read_text()
+    code = readme.split("## Python: the zeley8 module", 1)[1].split("```python\n", 1)[1].split("```", 1)[0]
+    exec(code, {})

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: BSD-3-Clause
+# SPDX-FileCopyrightText: the zeley8 authors
+"""Speed of the zeley8 module beside the C++ call and crcmod.
+
+    taskset -c 2 /usr/bin/python3 python/bench/bench.py build/release
+
+BUILD is a CMake build directory configured with -DZEL_PYTHON=ON: the module
+is imported from BUILD/python and the C++ peer run from BUILD/bin.  Figures are
+medians of timed runs of at least 20 ms each.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else "build/release").resolve()
+sys.path.insert(0, str(BUILD / "python"))
+
+import crcmod.predefined  # noqa: E402
+import numpy as np  # noqa: E402
+
+import zeley8  # noqa: E402
+
+RUNS = 15
+
+
+def median_ns(call, calls_per_run=None):
+    """Median nanoseconds per call() over RUNS runs."""
+    if calls_per_run is None:
+        calls_per_run = 1
+        while True:
+            start = time.perf_counter_ns()
+            for _ in range(calls_per_run):
+                call()
+            if time.perf_counter_ns() - start >= 20_000_000:
+                break
+            calls_per_run *= 2
+    runs = []
+    for _ in range(RUNS):
+        start = time.perf_counter_ns()
+        for _ in range(calls_per_run):
+            call()
+        runs.append((time.perf_counter_ns() - start) / calls_per_run)
+    return statistics.median(runs)
+
+
+def cpu_name():
+    for line in Path("/proc/cpuinfo").read_text().splitlines():
+        if line.startswith("model name"):
+            return line.split(":", 1)[1].strip()
+    return "unknown"
+
+
+def cpp_ns(model, sizes):
+    out = subprocess.run([BUILD / "bin" / "zeley8_crc_call", model, *map(str, sizes)],
+                         check=True, capture_output=True, text=True).stdout
+    return {int(n): float(ns) for n, ns in (line.split() for line in out.splitlines())}
+
+
+def bytes_rows():
+    model_name = "CRC-32/ISO-HDLC"
+    model = zeley8.model(model_name)
+    peer = crcmod.predefined.mkCrcFun("crc-32")
+    sizes = [16, 65536]
+    cpp = cpp_ns(model_name, sizes)
+    print(f"zeley8.crc('{model_name}', data): ns per call (GB/s)")
+    print(f"{'bytes':>8} {'C++ zel::crc':>16} {'zeley8, Model':>16} {'zeley8, name':>16} {'crcmod':>16}"
+          f" {'Model / C++':>12}")
+    for n in sizes:
+        data = os.urandom(n)
+        row = [cpp[n], median_ns(lambda: zeley8.crc(model, data)),
+               median_ns(lambda: zeley8.crc(model_name, data)), median_ns(lambda: peer(data))]
+        cells = " ".join(f"{ns:9.1f} ({n / ns:4.1f})" for ns in row)
+        print(f"{n:>8} {cells} {row[1] / row[0]:12.3f}")
+
+
+def batch_rows():
+    blocks, block_bytes = 1000, 1056
+    model = zeley8.model("gCRC24B")
+    a = 8 * block_bytes - model.width
+    bits = np.random.default_rng(1).integers(0, 2, size=(blocks, a), dtype=np.uint8)
+    framed = zeley8.nr.attach(model, bits)
+    peer = crcmod.mkCrcFun((1 << 24) | model.poly, initCrc=0, rev=False, xorOut=0)
+    assert zeley8.nr.check(model, framed).all()
+
+    def python_loop():
+        for row in framed:
+            zeley8.nr.check(model, row)
+
+    def crcmod_loop():   # packs each block into bytes; a valid block divides to 0
+        for row in np.packbits(framed, axis=1):
+            peer(row.tobytes())
+
+    cases = [("zeley8.nr.check, one 2-D call", lambda: zeley8.nr.check(model, framed)),
+             ("zeley8.nr.check, Python loop of rows", python_loop),
+             ("numpy.packbits + crcmod loop", crcmod_loop)]
+    print(f"\n{blocks} code blocks of {block_bytes} bytes ({8 * block_bytes} bits, one uint8 per bit), gCRC24B check")
+    times = [median_ns(call, 1) for _, call in cases]
+    for (label, _), ns in zip(cases, times):
+        print(f"  {label:40} {ns / 1e6:8.3f} ms  {ns / blocks:8.1f} ns/block  {ns / times[0]:6.1f} x")
+
+
+print(f"CPU: {cpu_name()}; cores allowed: {sorted(os.sched_getaffinity(0))}; Python {sys.version.split()[0]}")
+print(f"libzeley8 {zeley8.version().version}, {zeley8.version().name}\n")
+bytes_rows()
+batch_rows()
