@@ -6,8 +6,9 @@
     taskset -c 2 /usr/bin/python3 python/bench/bench.py build/release
 
 BUILD is a CMake build directory configured with -DZEL_PYTHON=ON: the module
-is imported from BUILD/python and the C++ peer run from BUILD/bin.  Figures are
-medians of timed runs of at least 20 ms each.
+is imported from BUILD/python and the C++ peer run from BUILD/bin.  Each
+figure is the best of ROUNDS rounds, interleaved across the cases, of the
+median of RUNS timed runs of at least 20 ms each.
 """
 import os
 import statistics
@@ -25,6 +26,7 @@ import numpy as np  # noqa: E402
 import zeley8  # noqa: E402
 
 RUNS = 15
+ROUNDS = 5
 
 
 def median_ns(call, calls_per_run=None):
@@ -47,6 +49,13 @@ def median_ns(call, calls_per_run=None):
     return statistics.median(runs)
 
 
+def best_of_rounds(cases):
+    """The least over ROUNDS rounds of each case's figure, the cases taking
+    turns so that a noisy moment of the machine spoils one round of each."""
+    rounds = [[measure() for measure in cases] for _ in range(ROUNDS)]
+    return [min(figures) for figures in zip(*rounds)]
+
+
 def cpu_name():
     for line in Path("/proc/cpuinfo").read_text().splitlines():
         if line.startswith("model name"):
@@ -65,14 +74,15 @@ def bytes_rows():
     model = zeley8.model(model_name)
     peer = crcmod.predefined.mkCrcFun("crc-32")
     sizes = [16, 65536]
-    cpp = cpp_ns(model_name, sizes)
     print(f"zeley8.crc('{model_name}', data): ns per call (GB/s)")
     print(f"{'bytes':>8} {'C++ zel::crc':>16} {'zeley8, Model':>16} {'zeley8, name':>16} {'crcmod':>16}"
           f" {'Model / C++':>12}")
     for n in sizes:
         data = os.urandom(n)
-        row = [cpp[n], median_ns(lambda: zeley8.crc(model, data)),
-               median_ns(lambda: zeley8.crc(model_name, data)), median_ns(lambda: peer(data))]
+        row = best_of_rounds([lambda: cpp_ns(model_name, [n])[n],
+                              lambda: median_ns(lambda: zeley8.crc(model, data)),
+                              lambda: median_ns(lambda: zeley8.crc(model_name, data)),
+                              lambda: median_ns(lambda: peer(data))])
         cells = " ".join(f"{ns:9.1f} ({n / ns:4.1f})" for ns in row)
         print(f"{n:>8} {cells} {row[1] / row[0]:12.3f}")
 
@@ -98,7 +108,7 @@ def batch_rows():
              ("zeley8.nr.check, Python loop of rows", python_loop),
              ("numpy.packbits + crcmod loop", crcmod_loop)]
     print(f"\n{blocks} code blocks of {block_bytes} bytes ({8 * block_bytes} bits, one uint8 per bit), gCRC24B check")
-    times = [median_ns(call, 1) for _, call in cases]
+    times = best_of_rounds([lambda call=call: median_ns(call, 1) for _, call in cases])
     for (label, _), ns in zip(cases, times):
         print(f"  {label:40} {ns / 1e6:8.3f} ms  {ns / blocks:8.1f} ns/block  {ns / times[0]:6.1f} x")
 

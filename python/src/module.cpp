@@ -9,9 +9,11 @@
 
 #include <zeley8.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -156,6 +158,44 @@ uint32_t crc_of(py::handle model, py::handle data)
     const Buffer buffer(data, "data");
     const auto bytes = buffer.bytes();
     return gil_released_if(bytes.size() >= gil_release_bytes, [&] { return zel::crc(m, bytes); });
+}
+
+void raise_value_error(const zel::Error &e)
+{
+    PyErr_SetString(PyExc_ValueError, e.what());
+}
+
+// zeley8.crc(model, data) as a fast-call C function: pybind11's general
+// dispatcher costs about 150 ns a call, more than the CRC of a short message.
+PyObject *crc_fastcall(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObject *kwnames)
+{
+    try {
+        constexpr const char *names[] = {"model", "data"};
+        PyObject *given[2] = {};
+        if (nargs > 2)
+            throw py::type_error("crc() takes 2 arguments (model, data)");
+        std::copy(args, args + nargs, given);
+        const Py_ssize_t keywords = kwnames ? PyTuple_GET_SIZE(kwnames) : 0;
+        for (Py_ssize_t k = 0; k < keywords; k++) {
+            const std::string_view name = py::handle(PyTuple_GET_ITEM(kwnames, k)).cast<std::string_view>();
+            const auto slot = std::find(std::begin(names), std::end(names), name) - std::begin(names);
+            if (slot == 2 || given[slot] != nullptr)
+                throw py::type_error("crc() got an unexpected or repeated argument '" + std::string(name) + "'");
+            given[slot] = args[nargs + k];
+        }
+        if (given[0] == nullptr || given[1] == nullptr)
+            throw py::type_error("crc() takes 2 arguments (model, data)");
+        return PyLong_FromUnsignedLong(crc_of(given[0], given[1]));
+    } catch (py::error_already_set &e) {
+        e.restore();
+    } catch (const py::builtin_exception &e) {
+        e.set_error();
+    } catch (const zel::Error &e) {
+        raise_value_error(e);
+    } catch (const std::bad_alloc &) {
+        PyErr_NoMemory();
+    }
+    return nullptr;
 }
 
 uint32_t crc_bits_of(py::handle model, py::handle data, int64_t bit_len)
@@ -345,7 +385,7 @@ PYBIND11_MODULE(_zeley8, m)
             if (p)
                 std::rethrow_exception(p);
         } catch (const zel::Error &e) {
-            PyErr_SetString(PyExc_ValueError, e.what());
+            raise_value_error(e);
         }
     });
 
@@ -393,12 +433,17 @@ equal, whatever their names.  ValueError for parameters of no CRC.)")
     m.def("model", [](std::string_view name) { return std::make_shared<ModelHolder>(named_model(name)); },
           arg("name"), "The catalogue model of this name or alias, in any case; ValueError if there is none.");
 
-    m.def("crc", &crc_of, arg("model"), arg("data"), R"(CRC of data under model.
+    static PyMethodDef crc_method = {"crc", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&crc_fastcall)),
+                                     METH_FASTCALL | METH_KEYWORDS, R"(crc(model, data)
+--
+
+CRC of data under model.
 
 model is a name or alias ('CRC-32', 'crc-24/lte-a', 'gCRC24A') or a Model;
 data is anything with the buffer protocol (bytes, bytearray, memoryview, a
 C-contiguous numpy array), its bytes read in place in memory order.
-For many calls, pass a Model rather than a name: it skips the lookup.)");
+For many calls, pass a Model rather than a name: it skips the lookup.)"};
+    m.add_object("crc", py::reinterpret_steal<py::object>(PyCFunction_NewEx(&crc_method, nullptr, m.attr("__name__").ptr())));
 
     m.def("crc_bits", &crc_bits_of, arg("model"), arg("data"), arg("bit_len"),
           R"(CRC of the first bit_len bits of data, bit 0 the most significant bit of data[0] (TS 38.212

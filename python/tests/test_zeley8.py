@@ -59,7 +59,7 @@ def bits_of(data, bit_len):
 @pytest.mark.parametrize("m", MODELS, ids=lambda m: m.name)
 def test_catalogue_check_and_residue(m):
     assert zeley8.crc(m, b"123456789") == m.check
-    assert zeley8.crc(m.name, b"123456789") == m.check
+    assert zeley8.crc(data=b"123456789", model=m.name) == m.check
     # A model made from the parameters alone derives the published check and residue.
     made = zeley8.Model(width=m.width, poly=m.poly, init=m.init, refin=m.refin, refout=m.refout, xorout=m.xorout)
     assert (made.check, made.residue) == (m.check, m.residue)
@@ -232,6 +232,9 @@ good_bits = random_bits(64)
 BAD_INPUTS = [
     ("unknown model", lambda: zeley8.crc("CRC-99/NONE", b""), ValueError),
     ("model of another type", lambda: zeley8.crc(32, b""), TypeError),
+    ("no data", lambda: zeley8.crc("CRC-32"), TypeError),
+    ("unknown keyword", lambda: zeley8.crc("CRC-32", bytes=b""), TypeError),
+    ("model given twice", lambda: zeley8.crc("CRC-32", data=b"", model="CRC-32"), TypeError),
     ("str data", lambda: zeley8.crc("CRC-32", "123456789"), TypeError),
     ("list data", lambda: zeley8.crc("CRC-32", [1, 2, 3]), TypeError),
     ("non-contiguous data", lambda: zeley8.crc("CRC-32", np.zeros(100, np.uint8)[::2]), TypeError),
