@@ -4,6 +4,7 @@
 published check values and residues, a bit-serial long division written
 here) and its handling of every kind of bad input."""
 import random
+import re
 import threading
 from pathlib import Path
 
@@ -162,6 +163,26 @@ def test_crc_bits_whole_bytes_against_crcmod(m):
 
 
 # --- 38.212 attachment over numpy bit arrays ---------------------------------------
+
+def nr_vector_table():
+    """The C++ layer's table of 38.212 CRCs (made with Boost.CRC): one message
+    and (model, bit_len, crc) rows."""
+    text = (Path(__file__).resolve().parents[2] / "tests" / "data" / "nr_crc_vectors.inc").read_text()
+    message = bytes(int(byte, 16) for byte in re.findall(r"0x([0-9A-F]{2}),", text.split("nr_message", 1)[1].split("};", 1)[0]))
+    rows = [(name, int(bit_len), int(crc, 16)) for name, bit_len, crc in re.findall(r'\{"([^"]+)", (\d+), 0x([0-9A-F]+)\}', text)]
+    return message, rows
+
+
+def test_vector_table():
+    message, rows = nr_vector_table()
+    assert len(rows) > 1000 and len({name for name, _, _ in rows}) == 7
+    bits = np.unpackbits(np.frombuffer(message, dtype=np.uint8))
+    for name, bit_len, crc in rows:
+        m = zeley8.model(name)
+        assert zeley8.crc_bits(m, message, bit_len) == crc, (name, bit_len)
+        parity = zeley8.nr.attach(m, bits[:bit_len])[bit_len:]
+        assert parity.tolist() == [crc >> (m.width - 1 - i) & 1 for i in range(m.width)], (name, bit_len)
+
 
 NR_MODELS = ["gCRC24A", "gCRC24B", "gCRC24C", "gCRC16", "gCRC11", "gCRC6"]
 
