@@ -198,7 +198,7 @@ PyObject *crc_fastcall(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyOb
     return nullptr;
 }
 
-uint32_t crc_bits_of(py::handle model, py::handle data, int64_t bit_len)
+uint32_t crc_bits_of(const py::object & model, const py::object & data, int64_t bit_len)
 {
     const zel::Model &m = resolve(model);
     if (bit_len < 0)
@@ -212,7 +212,7 @@ uint32_t crc_bits_of(py::handle model, py::handle data, int64_t bit_len)
                            [&] { return zel::crc_bits(m, bytes, static_cast<std::size_t>(bit_len)); });
 }
 
-uint32_t combine_of(py::handle model, int64_t crc_a, int64_t crc_b, int64_t len_b)
+uint32_t combine_of(const py::object & model, int64_t crc_a, int64_t crc_b, int64_t len_b)
 {
     const zel::Model &m = resolve(model);
     if (len_b < 0)
@@ -226,7 +226,7 @@ class Crc {
 public:
     explicit Crc(ModelPtr model) : model_(std::move(model)), crc_(model_->get()) {}
 
-    void update(py::handle data)
+    void update(const py::object &data)
     {
         const Buffer buffer(data, "data");
         const auto bytes = buffer.bytes();
@@ -302,7 +302,7 @@ void with_element_type(std::size_t item_size, F &&compute)
 
 std::size_t parity_bits(const zel::Model &m) { return static_cast<std::size_t>(m.width); }
 
-py::object nr_check(py::handle model, py::handle bits, int64_t mask)
+py::object nr_check(const py::object & model, const py::object & bits, int64_t mask)
 {
     const zel::Model &m = resolve(model);
     const uint32_t parity_mask = below_width(mask, m.width, "mask");
@@ -334,7 +334,7 @@ py::object nr_check(py::handle model, py::handle bits, int64_t mask)
     return py::bool_(verdict[0]);
 }
 
-py::array nr_attach(py::handle model, py::handle bits, int64_t mask)
+py::array nr_attach(const py::object & model, const py::object & bits, int64_t mask)
 {
     const zel::Model &m = resolve(model);
     const uint32_t parity_mask = below_width(mask, m.width, "mask");
@@ -455,7 +455,7 @@ numbering).  Models that do not reflect only; ValueError for bit_len beyond the 
     py::class_<Crc>(m, "Crc", R"(A CRC over data that arrives in pieces, like a hashlib object.
 
 c = zeley8.Crc('CRC-32'); c.update(b'1234'); c.update(b'56789'); c.value == 0xcbf43926)")
-        .def(py::init([](py::handle model, py::handle data) {
+        .def(py::init([](const py::object &model, const py::object &data) {
                  Crc crc(shared_model(model));
                  if (!data.is_none())
                      crc.update(data);

@@ -15,6 +15,7 @@ import sys as _sys
 
 from ._zeley8 import Crc, Model, Version, aliases, combine, crc, crc_bits, model, models, nr, version
 
-_sys.modules[__name__ + ".nr"] = nr
+nr.__name__ = __name__ + ".nr"
+_sys.modules[nr.__name__] = nr
 __version__ = f"{version().major}.{version().minor}.{version().update}"
 __all__ = ["Crc", "Model", "Version", "aliases", "combine", "crc", "crc_bits", "model", "models", "nr", "version"]
