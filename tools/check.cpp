@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // -c: lists of CRCs read back and checked, as sha256sum -c does.
-#include <cctype>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -23,16 +22,10 @@ struct Entry {
 // Exactly the CRC's number of hexadecimal digits.
 std::optional<uint32_t> parse_crc(std::string_view text, const Selection &crc)
 {
-    if (text.size() != static_cast<size_t>((crc.width() + 3) / 4) || text.empty())
+    if (text.size() != static_cast<size_t>((crc.width() + 3) / 4))
         return std::nullopt;
-    uint32_t value = 0;
-    for (const char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
-            return std::nullopt;
-        value = value << 4 | static_cast<uint32_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                               : (c | 0x20) - 'a' + 10);
-    }
-    return value;
+    const std::optional<uint64_t> value = parse_unsigned(text, 16);
+    return value ? std::optional<uint32_t>(static_cast<uint32_t>(*value)) : std::nullopt;
 }
 
 // "LABEL (NAME) = CRC" or "CRC  NAME" ("CRC *NAME" too), a leading \ when

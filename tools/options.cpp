@@ -4,7 +4,6 @@
 
 #include <getopt.h>
 
-#include <charconv>
 #include <cstdio>
 #include <string_view>
 
@@ -95,28 +94,16 @@ std::string option_name(int id)
     return {'-', static_cast<char>(id)};
 }
 
-std::string quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
-
-// Digits in `base` and nothing else; false on overflow.
-bool parse_digits(std::string_view digits, int base, uint64_t &value)
-{
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
-    return !digits.empty() && error == std::errc{} && end == digits.data() + digits.size();
-}
-
 uint64_t parse_hex(int id, std::string_view text, int max_bits)
 {
     std::string_view digits = text;
     if (digits.starts_with("0x") || digits.starts_with("0X"))
         digits.remove_prefix(2);
-    uint64_t value = 0;
-    if (!parse_digits(digits, 16, value) || (max_bits < 64 && value >> max_bits != 0))
+    const std::optional<uint64_t> value = parse_unsigned(digits, 16);
+    if (!value || (max_bits < 64 && *value >> max_bits != 0))
         throw UsageError(option_name(id) + " needs a hexadecimal number of at most " + std::to_string(max_bits) +
                          " bits, not " + quoted(text));
-    return value;
+    return *value;
 }
 
 // A count with an optional binary suffix: 1G is 2^30.
@@ -131,11 +118,11 @@ uint64_t parse_count(int id, std::string_view text, bool suffixes)
             text.remove_suffix(1);
         }
     }
-    uint64_t value = 0;
-    if (!parse_digits(text, 10, value) || value > (UINT64_MAX >> shift))
+    const std::optional<uint64_t> value = parse_unsigned(text, 10);
+    if (!value || *value > (UINT64_MAX >> shift))
         throw UsageError(option_name(id) + " needs a whole number" + (suffixes ? ", with K, M, G or T after it," : "") +
                          " not " + quoted(text));
-    return value << shift;
+    return *value << shift;
 }
 
 class Parser {

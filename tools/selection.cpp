@@ -25,11 +25,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-std::string quoted(std::string_view text)
-{
-    return "'" + std::string(text) + "'";
-}
-
 uint32_t check_of(const zel::Model &model)
 {
     return zel::crc(model, {reinterpret_cast<const uint8_t *>(check_message.data()), check_message.size()});
@@ -71,12 +66,10 @@ std::map<std::string, std::string, std::less<>> split_fields(std::string_view te
 uint32_t parse_number(std::string_view key, std::string_view text)
 {
     const bool hex = text.starts_with("0x") || text.starts_with("0X");
-    const std::string_view digits = hex ? text.substr(2) : text;
-    uint32_t value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
+    const std::optional<uint64_t> value = parse_unsigned(hex ? text.substr(2) : text, hex ? 16 : 10);
+    if (!value || *value > UINT32_MAX)
         throw BadValue(std::string(key) + "= needs a number of at most 32 bits, not " + quoted(text));
-    return value;
+    return static_cast<uint32_t>(*value);
 }
 
 bool parse_bool(std::string_view key, std::string_view text)
@@ -128,12 +121,11 @@ Selection parse_notation(std::string_view text)
 
     Selection selection;
     zel::Model &model = selection.model;
-    int width = 0;
     const std::string &width_text = fields.find("width")->second;
-    const auto [end, error] = std::from_chars(width_text.data(), width_text.data() + width_text.size(), width);
-    if (error != std::errc{} || end != width_text.data() + width_text.size())
+    const std::optional<uint64_t> width = parse_unsigned(width_text, 10);
+    if (!width || *width > 64)
         throw BadValue("width= needs a whole number, not " + quoted(width_text));
-    model.width = width;
+    model.width = static_cast<int>(*width);
     model.poly = parse_number("poly", fields.find("poly")->second);
     model.init = parse_number("init", fields.find("init")->second);
     model.refin = parse_bool("refin", fields.find("refin")->second);
@@ -144,8 +136,8 @@ Selection parse_notation(std::string_view text)
     if (const auto check = fields.find("check"); check != fields.end()) {
         const uint32_t given = parse_number("check", check->second);
         if (given != model.check)
-            throw BadValue("check=0x" + hex_digits(given, width) + ", but these parameters give 0x" +
-                           hex_digits(model.check, width) + " for \"123456789\"");
+            throw BadValue("check=0x" + hex_digits(given, model.width) + ", but these parameters give 0x" +
+                           hex_digits(model.check, model.width) + " for \"123456789\"");
     }
     if (const auto residue = fields.find("residue"); residue != fields.end())
         model.residue = parse_number("residue", residue->second);
@@ -236,6 +228,21 @@ std::string notation(const zel::Model &model)
     return "width=" + std::to_string(model.width) + " poly=" + hex(model.poly) + " init=" + hex(model.init) +
            " refin=" + (model.refin ? "true" : "false") + " refout=" + (model.refout ? "true" : "false") +
            " xorout=" + hex(model.xorout);
+}
+
+std::optional<uint64_t> parse_unsigned(std::string_view digits, int base)
+{
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
+
+std::string quoted(std::string_view text)
+{
+    std::string result(1, '\'');
+    return result.append(text).append(1, '\'');
 }
 
 std::string hex_digits(uint32_t value, int width)

@@ -7,6 +7,7 @@
 #define ZELCRC_SELECTION_H
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -54,6 +55,13 @@ Selection select_by_label(std::string_view label);
 // "width=16 poly=0x1021 init=0xffff refin=false refout=false xorout=0x0000",
 // values in hexadecimal of the width's digits.
 std::string notation(const zel::Model &model);
+
+// The number `digits` spells in `base`, with nothing around it; none on
+// overflow.  Shared by the parsers of options, parameters and -c lines.
+std::optional<uint64_t> parse_unsigned(std::string_view digits, int base);
+
+// 'text', quoted for a message.
+std::string quoted(std::string_view text);
 
 // "cbf43926": the CRC in lower-case hexadecimal, one digit per 4 bits of
 // the width.
