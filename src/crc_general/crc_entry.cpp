@@ -60,23 +60,38 @@ constexpr bool routes_complete(const std::array<Route, 8> &routes)
 constexpr std::array<Route, 8> routes = make_routes();
 static_assert(routes_complete(routes), "hash_multiplier must separate the seven polynomials");
 
-using FoldEngine = zelResult (*)(const uint8_t *, uint32_t, int32_t, int32_t, const CrcOptPoly *, uint32_t *);
+// The fold the processor can run: none, 128 bits wide, or 256 in the builds
+// that have it.
+enum class Fold { none, narrow, wide };
 
-struct FoldEngines {
-    FoldEngine record;  // with a record
-    FoldEngine t10dif;  // for 0x18BB7
-};
-
-// The engines the processor can run, or null ones when it cannot fold.
-FoldEngines fold_engines()
+Fold available_fold()
 {
 #if ZEL_FOLD_VECTOR_BITS >= 256
     if (ownGetFeature(ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_PCLMULQDQ) != 0)
-        return {ownCrcFoldWide, ownCrcFoldT10DifWide};
+        return Fold::wide;
 #endif
-    if (ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0)
-        return {ownCrcFold, ownCrcFoldT10Dif};
-    return {nullptr, nullptr};
+    return ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0 ? Fold::narrow : Fold::none;
+}
+
+zelResult fold_with_record(Fold fold, const uint8_t *src, uint32_t init, int32_t len, int32_t degree,
+                           const CrcOptPoly *record, uint32_t *crc)
+{
+#if ZEL_FOLD_VECTOR_BITS >= 256
+    if (fold == Fold::wide)
+        return ownCrcFoldWide(src, init, len, degree, record, crc);
+#endif
+    (void)fold;
+    return ownCrcFold(src, init, len, degree, record, crc);
+}
+
+zelResult fold_t10dif(Fold fold, const uint8_t *src, uint32_t init, int32_t len, int32_t degree, uint32_t *crc)
+{
+#if ZEL_FOLD_VECTOR_BITS >= 256
+    if (fold == Fold::wide)
+        return ownCrcFoldT10DifWide(src, init, len, degree, nullptr, crc);
+#endif
+    (void)fold;
+    return ownCrcFoldT10Dif(src, init, len, degree, nullptr, crc);
 }
 
 bool record_matches(const CrcOptPoly *record, uint64_t poly)
@@ -100,13 +115,13 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
         return zelErrLength;
     const Route &route = routes[route_slot(poly)];
     const bool builtin = route.poly == poly;
-    const FoldEngines fold = fold_engines();
-    const bool can_fold = fold.record != nullptr;
+    const Fold fold = available_fold();
+    const bool can_fold = fold != Fold::none;
 
     if (can_fold && builtin) {
         if (route.record == nullptr)
-            return fold.t10dif(src, init, len, route.degree, nullptr, crc);
-        return fold.record(src, init, len, route.degree, route.record, crc);
+            return fold_t10dif(fold, src, init, len, route.degree, crc);
+        return fold_with_record(fold, src, init, len, route.degree, route.record, crc);
     }
     const int degree = poly_degree(poly);
     if (!degree_admitted(degree))
@@ -116,7 +131,7 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
     if (!can_fold)
         return ownCrcBitwise(src, len, poly, init, crc);
     if (optPoly != nullptr)
-        return fold.record(src, init, len, degree, optPoly, crc);
+        return fold_with_record(fold, src, init, len, degree, optPoly, crc);
     ownCrcBitwise(src, len, poly, init, crc);
     return zelWarnBitwiseFallback;
 }
