@@ -17,6 +17,7 @@ constexpr size_t block_size = size_t{1} << 20;
 std::vector<uint8_t> read_up_to(Reader &input, uint64_t count)
 {
     std::vector<uint8_t> data;
+    data.reserve(static_cast<size_t>(std::min(count, input.size().value_or(0))));
     while (data.size() < count) {
         const size_t start = data.size();
         const size_t want = static_cast<size_t>(std::min<uint64_t>(block_size, count - start));
