@@ -11,6 +11,7 @@
 #include "reference.h"
 #include "test_util.h"
 #include "zeley8.h"
+#include "zeley8/fixed.hpp"  // the fixed polynomials, read from the catalogue
 
 namespace {
 
@@ -23,10 +24,10 @@ struct BitFn {
     int k;  // CRC bytes
 };
 
-const BitFn crc16_1u{"CRC16", zelsCRC16_1u, 0x11023, 2};
-const BitFn crc24a_1u{"CRC24A", zelsCRC24a_1u, 0x1864CFB, 3};
-const BitFn crc24b_1u{"CRC24B", zelsCRC24b_1u, 0x1800063, 3};
-const BitFn crc24c_1u{"CRC24C", zelsCRC24c_1u, 0x1B2B117, 3};
+const BitFn crc16_1u{"CRC16", zelsCRC16_1u, zel::crc16.poly(), 2};
+const BitFn crc24a_1u{"CRC24A", zelsCRC24a_1u, zel::crc24a.poly(), 3};
+const BitFn crc24b_1u{"CRC24B", zelsCRC24b_1u, zel::crc24b.poly(), 3};
+const BitFn crc24c_1u{"CRC24C", zelsCRC24c_1u, zel::crc24c.poly(), 3};
 const BitFn bit_fns[] = {crc16_1u, crc24a_1u, crc24b_1u, crc24c_1u};
 
 struct Example {

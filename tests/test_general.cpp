@@ -13,13 +13,13 @@
 #include "target.h"
 #include "test_util.h"
 #include "zeley8.h"
+#include "zeley8/record.hpp"
 
 namespace {
 
 constexpr int32_t present = 1, absent = 0;
 
-const uint64_t table_polys[7] = {0x11023, 0x11021, 0x18BB7, 0x1864CFB,
-                                 0x1800063, 0x1B2B117, 0x104C11DB7};
+const auto &table_polys = zel::builtin_polys;  // held equal to the library's table by the C++ tests
 
 constexpr uint64_t all_features = ~uint64_t{0}, no_features = 0;
 

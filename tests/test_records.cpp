@@ -11,11 +11,11 @@
 #include "reference.h"
 #include "test_util.h"
 #include "zeley8.h"
+#include "zeley8/record.hpp"
 
 namespace {
 
-const uint64_t builtin_polys[7] = {0x11023, 0x11021, 0x18BB7, 0x1864CFB,
-                                   0x1800063, 0x1B2B117, 0x104C11DB7};
+const auto &builtin_polys = zel::builtin_polys;
 
 uint32_t x_power_mod(int e, uint64_t q)
 {

@@ -35,13 +35,13 @@
 #include "target.h"
 #include "zelcore_double.h"
 #include "zeley8.h"
+#include "zeley8/record.hpp"
 
 namespace {
 
 constexpr size_t max_message = size_t{1} << 17;
 
-const uint64_t builtin_polys[7] = {0x11023, 0x11021, 0x18BB7, 0x1864CFB,
-                                   0x1800063, 0x1B2B117, 0x104C11DB7};
+const auto &builtin_polys = zel::builtin_polys;
 
 struct Case {
     uint64_t poly;
@@ -59,7 +59,7 @@ struct Case {
 uint64_t choose_poly(uint8_t kind, uint64_t v)
 {
     if (kind % 16 < 5)
-        return builtin_polys[v % 7];
+        return builtin_polys[v % builtin_polys.size()];
     if (kind % 16 < 13)
         return admitted_poly(v);
     return v;

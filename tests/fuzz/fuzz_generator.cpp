@@ -23,11 +23,11 @@
 #include "fuzz_support.h"
 #include "reference.h"
 #include "zeley8.h"
+#include "zeley8/record.hpp"
 
 namespace {
 
-const uint64_t builtin_polys[7] = {0x11023, 0x11021, 0x18BB7, 0x1864CFB,
-                                   0x1800063, 0x1B2B117, 0x104C11DB7};
+const auto &builtin_polys = zel::builtin_polys;
 
 constexpr size_t record_size = 92;
 constexpr size_t before = 16, buffer_size = before + 64 + record_size + 32;
@@ -74,7 +74,7 @@ uint64_t choose_poly(uint8_t kind, uint64_t v)
 {
     switch (kind % 8) {
     case 0:
-    case 1: return builtin_polys[v % 7];
+    case 1: return builtin_polys[v % builtin_polys.size()];
     case 6: return admitted_poly(v) & ~uint64_t{1};
     case 7: return v;
     default: return admitted_poly(v);

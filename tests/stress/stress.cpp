@@ -20,6 +20,7 @@
 #include "reference.h"
 #include "zelcore_double.h"
 #include "zeley8.h"
+#include "zeley8/fixed.hpp"
 
 namespace {
 
@@ -92,10 +93,9 @@ void mismatch(int thread, const std::string &what)
 }
 
 const ByteCrc byte_fns[] = {zelsCRC16_8u, zelsCRC24a_8u, zelsCRC24b_8u, zelsCRC24c_8u};
-const uint64_t byte_polys[] = {0x11023, 0x1864CFB, 0x1800063, 0x1B2B117};
+const uint64_t byte_polys[] = {zel::crc16.poly(), zel::crc24a.poly(), zel::crc24b.poly(), zel::crc24c.poly()};
 const BitCrc bit_fns[] = {zelsCRC16_1u, zelsCRC24a_1u, zelsCRC24b_1u, zelsCRC24c_1u};
-const uint64_t builtin_polys[] = {0x11023, 0x11021, 0x18BB7, 0x1864CFB,
-                                  0x1800063, 0x1B2B117, 0x104C11DB7};
+const auto &builtin_polys = zel::builtin_polys;
 const int32_t lengths[] = {1, 3, 4, 15, 16, 17, 255, 256, 383, 384, 1000, 4096};
 
 // The answers, from single-threaded calls; CRCs also checked against the
