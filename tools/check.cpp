@@ -61,10 +61,11 @@ struct Tally {
     int mismatched = 0;
 };
 
+// As sha256sum -c: a name is escaped here only when it holds a newline.
 void print_outcome(const std::string &name, const char *outcome)
 {
-    const EscapedName escaped = escape(name);
-    std::printf("%s%s: %s\n", escaped.escaped ? "\\" : "", escaped.text.c_str(), outcome);
+    const bool escaped = name.find('\n') != std::string::npos;
+    std::printf("%s%s: %s\n", escaped ? "\\" : "", escaped ? escape(name).text.c_str() : name.c_str(), outcome);
 }
 
 void check_entry(const Entry &entry, const Extent &extent, Tally &tally)

@@ -325,8 +325,8 @@ def test_check_reads_back_what_tag_and_plain_lines_wrote(work, tmp_path):
     assert result.returncode == 0, result.stderr
     lines = result.stdout.decode().splitlines()
     assert len(lines) == 2 * len(names) + 2 and all(line.endswith(": OK") for line in lines)
-    if not ON_WINE:
-        assert "\\a\\nb: OK" in lines
+    if not ON_WINE:  # as sha256sum -c, escaped only for a newline
+        assert "\\a\\nb: OK" in lines and "c\\d: OK" in lines
 
 
 def test_check_reports_every_failure(work, tmp_path):
