@@ -4,9 +4,10 @@
 
     pip install --no-build-isolation ./python
 
-The package directory that CMake makes (the extension, __init__.py, and
-libzeley8 and libzelcore beside them) is installed as it is; the extension
-and libzeley8 find their libraries through an RPATH of $ORIGIN.
+The package directory that CMake makes (the extension, __init__.py,
+libzeley8 and libzelcore beside them, and the libzeley8 of each other
+processor target under glibc-hwcaps/) is installed as it is; the libraries
+are found through the RPATH of each ($ORIGIN, or two directories up).
 """
 import os
 import re
@@ -38,10 +39,8 @@ class CMakeBuild(build_ext):
                        check=True)
         subprocess.run(["cmake", "--build", str(build_dir), "--target", "zeley8_python",
                         "-j", str(min(8, os.cpu_count() or 1))], check=True)
-        package = Path(self.get_ext_fullpath(ext.name)).parent
-        package.mkdir(parents=True, exist_ok=True)
-        for built in (build_dir / "python" / "zeley8").iterdir():
-            shutil.copy2(built, package / built.name)
+        shutil.copytree(build_dir / "python" / "zeley8", Path(self.get_ext_fullpath(ext.name)).parent,
+                        dirs_exist_ok=True)
 
 
 if not (ROOT / "include" / "zeley8.hpp").is_file():

@@ -6,7 +6,9 @@
     taskset -c 2 /usr/bin/python3 python/bench/bench.py build/release
 
 BUILD is a CMake build directory configured with -DZEL_PYTHON=ON: the module
-is imported from BUILD/python and the C++ peer run from BUILD/bin.  Each
+is imported from BUILD/python and the C++ peer run from BUILD/bin, both on
+the baseline libzeley8; LD_LIBRARY_PATH=BUILD/lib/v3 puts the v3 target's
+in its place for both.  Each
 figure is the best of ROUNDS rounds, interleaved across the cases, of the
 median of RUNS timed runs of at least 20 ms each.
 """

@@ -3,8 +3,10 @@
 # SPDX-FileCopyrightText: the zeley8 authors
 # Installs the module with pip, offline, from a copy of the source tree into a
 # fresh virtual environment that sees Debian's packages; then, with the copy
-# removed, imports it and checks that libzeley8 was loaded from the package.
-#   pip_install.sh SOURCE_DIR
+# removed, imports it and checks that libzeley8 was loaded from the package,
+# the build of the processor target named TARGET_NAME (the version record's
+# name).
+#   pip_install.sh SOURCE_DIR TARGET_NAME
 set -euo pipefail
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -17,7 +19,7 @@ tar -C "$1" --exclude=./.git --exclude='./build*' --exclude=./python/build --exc
 rm -rf "$scratch/src"
 
 cd "$scratch"
-"$scratch/venv/bin/python" - "$scratch/venv" <<'PY'
+"$scratch/venv/bin/python" - "$scratch/venv" "$2" <<'PY'
 import sys
 import zeley8
 value = hex(zeley8.crc('CRC-32', b'123456789'))
@@ -26,4 +28,5 @@ assert value == '0xcbf43926', value
 maps = open('/proc/self/maps').read().split()
 loaded = {path for path in maps if '/libzeley8.so' in path or '/libzelcore.so' in path}
 assert len(loaded) == 2 and all(path.startswith(sys.argv[1]) for path in loaded), loaded
+assert zeley8.version().name == sys.argv[2], (zeley8.version().name, loaded)
 PY
