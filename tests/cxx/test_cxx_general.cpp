@@ -9,6 +9,7 @@
 #include <string>
 #include <type_traits>
 
+#include "cxx_test_util.h"
 #include "reference.h"
 #include "test_util.h"
 #include "zeley8.hpp"
@@ -34,14 +35,6 @@ zel::Model plain_model(uint64_t poly, uint32_t init)
     const int n = ref::degree(poly);
     const uint32_t mask = n == 32 ? 0xFFFFFFFFu : (1u << n) - 1;
     return {"plain", n, static_cast<uint32_t>(poly) & mask, init & mask, false, false, 0, 0, 0};
-}
-
-const zel::Model &catalogue(const char *name)
-{
-    const zel::Model *m = zel::find_model(name);
-    if (!m)
-        throw std::runtime_error(name);
-    return *m;
 }
 
 // Polynomials of every degree, inside and outside the built-in seven.
@@ -212,17 +205,6 @@ TEST(CxxGeneral, LongerThanInt32MaxIsCutIntoBlocks)
     EXPECT_EQ(zel::crc(record, buf.span(), 0x12345678), expected(0x1F4ACFB13, 0x12345678));
     EXPECT_EQ(zel::Crc(catalogue("CRC-16/CCITT-FALSE")).update(buf.span()).value(), expected(0x11021, 0xFFFF));
     EXPECT_EQ(zel::crc24a(buf.span()), expected(0x1864CFB, 0));
-}
-
-void expect_error(const std::function<void()> &call, zelResult status, const char *what)
-{
-    try {
-        call();
-        ADD_FAILURE() << what << ": no exception";
-    } catch (const zel::Error &e) {
-        EXPECT_EQ(e.status(), status) << what;
-        EXPECT_NE(std::string(e.what()).find(zel::Error::describe(status)), std::string::npos) << e.what();
-    }
 }
 
 TEST(CxxErrors, CarryTheStatus)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "cxx_test_util.h"
 #include "model_reference.h"
 #include "test_util.h"
 #include "zeley8.hpp"
@@ -114,17 +115,6 @@ TEST(CxxModel, CrcBitsMatchesTheReferenceAtEveryBitLength)
                 cut.back() = static_cast<uint8_t>(cut.back() ^ (0xFFu >> (bit_len % 8)));
             ASSERT_EQ(zel::crc_bits(m, std::as_bytes(std::span(cut)), bit_len), want);
         }
-    }
-}
-
-void expect_error(const std::function<void()> &call, zelResult status, const std::string &what)
-{
-    try {
-        call();
-        ADD_FAILURE() << what << ": no exception";
-    } catch (const zel::Error &e) {
-        EXPECT_EQ(e.status(), status) << what;
-        EXPECT_NE(std::string(e.what()).find(zel::Error::describe(status)), std::string::npos) << e.what();
     }
 }
 

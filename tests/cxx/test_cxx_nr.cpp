@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "cxx_test_util.h"
 #include "model_reference.h"
 #include "test_util.h"
 #include "zeley8.hpp"
@@ -16,14 +17,6 @@
 namespace {
 
 const char *const nr_models[] = {"gCRC24A", "gCRC24B", "gCRC24C", "gCRC16", "gCRC11", "gCRC6", "CRC-24/NR-DCI"};
-
-const zel::Model &model(const char *name)
-{
-    const zel::Model *m = zel::find_model(name);
-    if (!m)
-        throw std::runtime_error(std::string("no model ") + name);
-    return *m;
-}
 
 bool bit_at(const std::vector<uint8_t> &frame, size_t pos)
 {
@@ -34,7 +27,7 @@ TEST(CxxNr, AttachWritesTheMaskedFieldAndNothingElse)
 {
     std::mt19937_64 rng(61);
     for (const char *name : nr_models) {
-        const zel::Model &m = model(name);
+        const zel::Model &m = catalogue(name);
         const size_t L = static_cast<size_t>(m.width);
         for (int trial = 0; trial < 400; trial++) {
             const size_t a_bits = rng() % (trial < 200 ? 64 : 2000);
@@ -62,7 +55,7 @@ TEST(CxxNr, EveryFlippedBitFailsTheCheck)
 {
     std::mt19937_64 rng(62);
     for (const char *name : nr_models) {
-        const zel::Model &m = model(name);
+        const zel::Model &m = catalogue(name);
         const size_t L = static_cast<size_t>(m.width);
         for (size_t a_bits : {0, 1, 7, 13, 40, 101, 1001}) {
             const uint32_t rnti = static_cast<uint32_t>(rng()) & 0xFFFF & mref::mask(m.width);
@@ -83,8 +76,8 @@ TEST(CxxNr, EveryFlippedBitFailsTheCheck)
 TEST(CxxNr, DciCrcIsGcrc24cOverOnesAndPayload)
 {
     std::mt19937_64 rng(63);
-    const zel::Model &dci = model("CRC-24/NR-DCI");
-    const zel::Model &c = model("gCRC24C");
+    const zel::Model &dci = catalogue("CRC-24/NR-DCI");
+    const zel::Model &c = catalogue("gCRC24C");
     for (size_t a_bits : {1, 12, 39, 40, 64, 100, 140}) {
         const std::vector<uint8_t> payload = random_bytes(rng, (a_bits + 7) / 8);
         std::vector<uint8_t> prefixed = {0xFF, 0xFF, 0xFF};
@@ -105,7 +98,7 @@ TEST(CxxNr, FieldsBeyondTheFrameThrowAndWriteNothing)
         size_t frame_bytes, a_bits;
         uint32_t mask;
     };
-    const zel::Model &a = model("gCRC24A");
+    const zel::Model &a = catalogue("gCRC24A");
     const Case cases[] = {
         {8, max, 0},       {8, max - 3, 0},  {8, max - 23, 0}, {8, max - 24, 0}, {8, 64 - 23, 0},
         {8, 64, 0},        {8, 65, 0},       {2, 0, 0},        {3, 1, 0},        {0, 0, 0},
@@ -139,7 +132,7 @@ TEST(CxxNr, ReflectedModelsAreRefused)
 {
     std::vector<uint8_t> frame(8, 0x5A);
     const std::vector<uint8_t> before = frame;
-    const zel::Model &crc32 = model("CRC-32");
+    const zel::Model &crc32 = catalogue("CRC-32");
     for (int call = 0; call < 2; call++) {
         try {
             if (call == 0)

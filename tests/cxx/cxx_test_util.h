@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// Helpers shared by the C++ layer's tests.
+#ifndef ZEL_CXX_TEST_UTIL_H
+#define ZEL_CXX_TEST_UTIL_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+#include "zeley8.hpp"
+
+// The catalogue model of that name; throws (failing the test) if there is none.
+inline const zel::Model &catalogue(const char *name)
+{
+    const zel::Model *m = zel::find_model(name);
+    if (!m)
+        throw std::runtime_error(std::string("no catalogue model ") + name);
+    return *m;
+}
+
+// `call` throws zel::Error with `status`, and its message names the status.
+inline void expect_error(const std::function<void()> &call, zelResult status, const std::string &what)
+{
+    try {
+        call();
+        ADD_FAILURE() << what << ": no exception";
+    } catch (const zel::Error &e) {
+        EXPECT_EQ(e.status(), status) << what;
+        EXPECT_NE(std::string(e.what()).find(zel::Error::describe(status)), std::string::npos) << e.what();
+    }
+}
+
+#endif
