@@ -125,6 +125,13 @@ uint64_t parse_count(int id, std::string_view text, bool suffixes)
     return *value << shift;
 }
 
+// Why the option `second` cannot follow `first`.
+std::string conflict(int first, int second)
+{
+    return first == second ? option_name(first) + " given twice"
+                           : option_name(first) + " and " + option_name(second) + " exclude each other";
+}
+
 class Parser {
 public:
     void take(int id, const char *value);
@@ -153,16 +160,14 @@ private:
 
 void Parser::set_mode(Mode mode, int id)
 {
-    require(options_.mode == Mode::compute, option_name(mode_id_) + " and " + option_name(id) + " exclude each other");
+    require(options_.mode == Mode::compute, conflict(mode_id_, id));
     options_.mode = mode;
     mode_id_ = id;
 }
 
 void Parser::choose(Selection selection, int id)
 {
-    require(chosen_id_ == 0 || chosen_id_ == id,
-            option_name(chosen_id_) + " and " + option_name(id) + " exclude each other");
-    require(chosen_id_ == 0, option_name(id) + " given twice");
+    require(chosen_id_ == 0, conflict(chosen_id_, id));
     options_.crc = std::move(selection);
     options_.crc_chosen = true;
     chosen_id_ = id;
@@ -187,7 +192,7 @@ void Parser::take(int id, const char *value)
         case id_max_bytes: options_.extent.max_bytes = parse_count(id, value, true); break;
         case id_bits:
         case id_bits_lsb_first:
-            require(extent_id_ == 0, option_name(extent_id_) + " and " + option_name(id) + " exclude each other");
+            require(extent_id_ == 0, conflict(extent_id_, id));
             options_.extent.bits = parse_count(id, value, false);
             options_.extent.bits_lsb_first = id == id_bits_lsb_first;
             extent_id_ = id;
@@ -216,7 +221,7 @@ Options Parser::finish()
         return options_;
     }
     if (poly_) {
-        require(chosen_id_ == id_poly, option_name(chosen_id_) + " and --poly exclude each other");
+        require(chosen_id_ == id_poly, conflict(chosen_id_, id_poly));
         try {
             options_.crc = select_library_poly(*poly_, poly_text_, init_.value_or(0));
         } catch (const BadValue &error) {
