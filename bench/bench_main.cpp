@@ -39,12 +39,26 @@ std::string affinity()
     return cpus;
 }
 
+// "CRC16=0x11023,CRC24A=0x1864CFB,...": the polynomial of each fixed
+// function, for the report's naive-loop comparisons.
+std::string fixed_polys()
+{
+    char text[160];
+    int used = 0;
+    for (const zel::FixedCrc &fixed : zel::fixed_crcs)
+        used += std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "%s%.*s=0x%llX",
+                              used == 0 ? "" : ",", static_cast<int>(fixed.name().size()), fixed.name().data(),
+                              static_cast<unsigned long long>(fixed.poly()));
+    return text;
+}
+
 void add_context()
 {
     bench::add_tsc_context();
     benchmark::AddCustomContext("cpu_affinity", affinity());
     benchmark::AddCustomContext("zeley8_version", zeleGetLibVersion()->version);
     benchmark::AddCustomContext("zeley8_name", zeleGetLibVersion()->name);
+    benchmark::AddCustomContext("fixed_polys", fixed_polys());
     const char *dirtying = bench::dirtying_instruction();
     benchmark::AddCustomContext("dirty_state_by", dirtying != nullptr ? dirtying : "none (no AVX)");
 }

@@ -5,7 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "message.h"
 #include "vector_state.h"
@@ -98,7 +100,7 @@ std::string hex(uint64_t poly)
 
 void add_folding(const CallerRecords &records)
 {
-    for (uint64_t poly : {0x11023ull, 0x11021ull, 0x18BB7ull, 0x1864CFBull, 0x1800063ull, 0x1B2B117ull, 0x104C11DB7ull})
+    for (uint64_t poly : zel::builtin_polys)
         add("zeley8:" + hex(poly), Zeley8General{poly, nullptr}, true);
     add("zeley8:record:" + hex(caller_poly24), Zeley8General{caller_poly24, &records.poly24}, true);
     add("zeley8:record:" + hex(caller_poly32), Zeley8General{caller_poly32, &records.poly32}, true);
@@ -118,6 +120,13 @@ void add_bit_serial()
     add("zelsCRC24c_1u", Zeley8FixedBits<zelsCRC24c_1u>{});
 }
 
+// The naive loop of each fixed function's polynomial.
+template <size_t... I>
+void add_naive_of_fixed(std::index_sequence<I...>)
+{
+    (add("naive:" + hex(zel::fixed_crcs[I].poly()), NaiveCrc<zel::fixed_crcs[I].poly()>{}), ...);
+}
+
 void add_peers()
 {
     add("isal-sse:crc16_t10dif_01", IsalSseT10Dif{}, true);
@@ -128,10 +137,7 @@ void add_peers()
     add("zlib:crc32", ZlibCrc32{});
     add("table:crc24a", TableCrc24a{}, true);
     add("slice8:crc32", Slice8Crc32{});
-    add("naive:0x11023", NaiveCrc<0x11023>{});
-    add("naive:0x1864CFB", NaiveCrc<0x1864CFB>{});
-    add("naive:0x1800063", NaiveCrc<0x1800063>{});
-    add("naive:0x1B2B117", NaiveCrc<0x1B2B117>{});
+    add_naive_of_fixed(std::make_index_sequence<std::size(zel::fixed_crcs)>{});
     add("naive:" + hex(caller_poly16), NaiveCrc<caller_poly16>{});
     add("naive:" + hex(caller_poly24), NaiveCrc<caller_poly24>{});
     add("naive:" + hex(caller_poly32), NaiveCrc<caller_poly32>{});

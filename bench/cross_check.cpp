@@ -3,6 +3,7 @@
 #include "cross_check.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "message.h"
@@ -53,19 +54,22 @@ bool status_is(const char *what, Zeley8General crc, zelResult expected)
 template <uint64_t Poly>
 bool general_matches_naive(const char *what, const CrcOptPoly *record, zelResult expected)
 {
+    char relation[96];
+    std::snprintf(relation, sizeof relation, "%s, 0x%llX", what, static_cast<unsigned long long>(Poly));
     const Zeley8General crc{Poly, record};
-    return status_is(what, crc, expected) && agree(what, crc, NaiveCrc<Poly>{});
+    return status_is(relation, crc, expected) && agree(relation, crc, NaiveCrc<Poly>{});
+}
+
+template <size_t... I>
+bool builtins_match_naive(std::index_sequence<I...>)
+{
+    return (general_matches_naive<zel::builtin_polys[I]>("zeley8 built-in polynomial vs naive", nullptr, zelOk) &&
+            ...);
 }
 
 bool general_crcs(const CallerRecords &records)
 {
-    return general_matches_naive<0x11023>("zeley8 0x11023 vs naive", nullptr, zelOk) &&
-           general_matches_naive<0x11021>("zeley8 0x11021 vs naive", nullptr, zelOk) &&
-           general_matches_naive<0x18BB7>("zeley8 0x18BB7 vs naive", nullptr, zelOk) &&
-           general_matches_naive<0x1864CFB>("zeley8 0x1864CFB vs naive", nullptr, zelOk) &&
-           general_matches_naive<0x1800063>("zeley8 0x1800063 vs naive", nullptr, zelOk) &&
-           general_matches_naive<0x1B2B117>("zeley8 0x1B2B117 vs naive", nullptr, zelOk) &&
-           general_matches_naive<0x104C11DB7>("zeley8 0x104C11DB7 vs naive", nullptr, zelOk) &&
+    return builtins_match_naive(std::make_index_sequence<zel::builtin_polys.size()>{}) &&
            general_matches_naive<caller_poly24>("zeley8 record 24 vs naive", &records.poly24, zelOk) &&
            general_matches_naive<caller_poly32>("zeley8 record 32 vs naive", &records.poly32, zelOk) &&
            general_matches_naive<caller_poly16>("zeley8 bitwise 16 vs naive", nullptr, zelWarnBitwiseFallback) &&

@@ -12,17 +12,26 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <string_view>
 
 #include "peers.h"
-#include "zeley8.h"
+#include "zeley8.hpp"
 
 namespace bench {
 
+// A catalogue model's polynomial with its x^n term, as zelsCRC_8u takes it.
+constexpr uint64_t catalogue_poly(std::string_view name)
+{
+    const zel::Model &model = *zel::find_model(name);
+    return uint64_t{1} << model.width | model.poly;
+}
+
 // Polynomials of the caller, outside the built-in seven: folded with their
-// record, and without one on the bitwise engine.
-inline constexpr uint64_t caller_poly16 = 0x18005;     // CRC-16/ARC's, unreflected
-inline constexpr uint64_t caller_poly24 = 0x15D6DCB;   // CRC-24/FlexRay's
-inline constexpr uint64_t caller_poly32 = 0x11EDC6F41; // CRC-32C's, unreflected
+// record, and without one on the bitwise engine (unreflected, in zeley8's
+// convention).
+inline constexpr uint64_t caller_poly16 = catalogue_poly("CRC-16/ARC");
+inline constexpr uint64_t caller_poly24 = catalogue_poly("CRC-24/FLEXRAY-A");
+inline constexpr uint64_t caller_poly32 = catalogue_poly("CRC-32/ISCSI");
 
 struct CallerRecords {
     CrcOptPoly poly24;

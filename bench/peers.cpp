@@ -60,32 +60,6 @@ uint32_t load32_le(const uint8_t *p)
 
 } // namespace
 
-template <uint64_t Poly>
-uint32_t naive_crc(const uint8_t *p, size_t len, uint32_t init)
-{
-    constexpr int n = degree_of(Poly);
-    constexpr uint32_t low_terms = static_cast<uint32_t>(Poly);
-    constexpr uint32_t mask = static_cast<uint32_t>((uint64_t{1} << n) - 1);
-    uint32_t r = init & mask;
-    for (size_t i = 0; i < len; i++) {
-        r ^= uint32_t{p[i]} << (n - 8);
-        for (int bit = 0; bit < 8; bit++)
-            r = (r << 1) ^ (low_terms & -(r >> (n - 1) & 1));
-    }
-    return r & mask;
-}
-
-template uint32_t naive_crc<0x11023>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x11021>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x18BB7>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x1864CFB>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x1800063>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x1B2B117>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x104C11DB7>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x18005>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x15D6DCB>(const uint8_t *, size_t, uint32_t);
-template uint32_t naive_crc<0x11EDC6F41>(const uint8_t *, size_t, uint32_t);
-
 uint32_t table_crc24a(const uint8_t *p, size_t len, uint32_t init)
 {
     uint32_t r = init & crc24_mask;

@@ -17,10 +17,21 @@ constexpr int degree_of(uint64_t poly)
 }
 
 // One message bit per step, MSB-first, zeley8's convention:
-// (M * x^n + init * x^(8L)) mod Poly.  Instantiated in peers.cpp for the
-// polynomials of the benchmark.
+// (M * x^n + init * x^(8L)) mod Poly.
 template <uint64_t Poly>
-uint32_t naive_crc(const uint8_t *p, size_t len, uint32_t init);
+uint32_t naive_crc(const uint8_t *p, size_t len, uint32_t init)
+{
+    constexpr int n = degree_of(Poly);
+    constexpr uint32_t low_terms = static_cast<uint32_t>(Poly);
+    constexpr uint32_t mask = static_cast<uint32_t>((uint64_t{1} << n) - 1);
+    uint32_t r = init & mask;
+    for (size_t i = 0; i < len; i++) {
+        r ^= uint32_t{p[i]} << (n - 8);
+        for (int bit = 0; bit < 8; bit++)
+            r = (r << 1) ^ (low_terms & -(r >> (n - 1) & 1));
+    }
+    return r & mask;
+}
 
 // CRC-24 of 0x1864CFB with a 256-entry table, MSB-first, zeley8's convention.
 uint32_t table_crc24a(const uint8_t *p, size_t len, uint32_t init);
