@@ -39,7 +39,7 @@ private:
     {
         const __m128i two = _mm_loadl_epi64(
             reinterpret_cast<const __m128i *>(bytes_ + offsetof(CrcOptPoly, k) + 4 * position));
-        return {_mm_unpacklo_epi32(_mm_setzero_si128(), two)};
+        return {_mm_slli_epi64(_mm_cvtepu32_epi64(two), 32)};
     }
 
     const uint8_t *bytes_;

@@ -41,8 +41,9 @@ namespace zel::fold {
 
 // Folds `passes` (>= 1) 128-byte passes into the eight lanes, each lane by
 // 1024 bits per pass; `k` is the pair of F_1024.  Returns p advanced.
-inline const uint8_t *fold_lanes_sse(const uint8_t *p, size_t passes, __m128i (&v)[8], const __m128i &k,
-                                      const __m128i &reverse)
+inline const uint8_t *fold_lanes_sse(const uint8_t *p, size_t passes, __m128i &v0, __m128i &v1, __m128i &v2,
+                                      __m128i &v3, __m128i &v4, __m128i &v5, __m128i &v6, __m128i &v7,
+                                      const __m128i &k, const __m128i &reverse)
 {
     asm("1:\n\t"
         ZEL_LANE_STEP("v0", "xmm8", "0")
@@ -56,8 +57,8 @@ inline const uint8_t *fold_lanes_sse(const uint8_t *p, size_t passes, __m128i (&
         "add        $128, %[p]\n\t"
         "dec        %[passes]\n\t"
         "jnz        1b\n\t"
-        : [p] "+r"(p), [passes] "+r"(passes), [v0] "+x"(v[0]), [v1] "+x"(v[1]), [v2] "+x"(v[2]),
-          [v3] "+x"(v[3]), [v4] "+x"(v[4]), [v5] "+x"(v[5]), [v6] "+x"(v[6]), [v7] "+x"(v[7])
+        : [p] "+r"(p), [passes] "+r"(passes), [v0] "+x"(v0), [v1] "+x"(v1), [v2] "+x"(v2), [v3] "+x"(v3),
+          [v4] "+x"(v4), [v5] "+x"(v5), [v6] "+x"(v6), [v7] "+x"(v7)
         : [k] "m"(k), [reverse] "m"(reverse)
         : "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
     return p;

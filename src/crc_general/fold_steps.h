@@ -183,18 +183,18 @@ template <class Constants>
 ZEL_FOLD_INLINE __m128i fold_eight_lanes(const uint8_t *&p, const uint8_t *end, __m128i init_block,
                                          const Constants &c)
 {
-    __m128i v[8];
-    v[0] = _mm_xor_si128(load_block(p), init_block);
-    for (int j = 1; j < 8; j++)
-        v[j] = load_block(p + 16 * j);
+    __m128i v0 = _mm_xor_si128(load_block(p), init_block);
+    __m128i v1 = load_block(p + 16), v2 = load_block(p + 32), v3 = load_block(p + 48);
+    __m128i v4 = load_block(p + 64), v5 = load_block(p + 80), v6 = load_block(p + 96);
+    __m128i v7 = load_block(p + 112);
     p += 128;
     const __m128i k1024 = c.fold_by(8).v;
     const __m128i reverse = byte_reverse();
-    p = fold_lanes_sse(p, static_cast<size_t>(end - p) / 128, v, k1024, reverse);
-    __m128i s = _mm_xor_si128(fold(v[0], c.fold_by(7)), fold(v[1], c.fold_by(6)));
-    s = _mm_xor_si128(s, _mm_xor_si128(fold(v[2], c.fold_by(5)), fold(v[3], c.fold_by(4))));
-    s = _mm_xor_si128(s, _mm_xor_si128(fold(v[4], c.fold_by(3)), fold(v[5], c.fold_by(2))));
-    return _mm_xor_si128(s, _mm_xor_si128(fold(v[6], c.fold_by(1)), v[7]));
+    p = fold_lanes_sse(p, static_cast<size_t>(end - p) / 128, v0, v1, v2, v3, v4, v5, v6, v7, k1024, reverse);
+    __m128i s = _mm_xor_si128(fold(v0, c.fold_by(7)), fold(v1, c.fold_by(6)));
+    s = _mm_xor_si128(s, _mm_xor_si128(fold(v2, c.fold_by(5)), fold(v3, c.fold_by(4))));
+    s = _mm_xor_si128(s, _mm_xor_si128(fold(v4, c.fold_by(3)), fold(v5, c.fold_by(2))));
+    return _mm_xor_si128(s, _mm_xor_si128(fold(v6, c.fold_by(1)), v7));
 }
 
 // The whole engine.  Constants supplies fold_by(j) (the pair for F_128j,
