@@ -66,65 +66,79 @@ inline const uint8_t *fold_lanes_sse(const uint8_t *p, size_t passes, __m128i &v
 
 #undef ZEL_LANE_STEP
 
-// Block load (data register, offset) and block step (data register): the
-// group's blocks are loaded first, each into a register of its own, then
-// folded one after another into the state; the low product and the block
-// meet before the high product joins them.
+// Block load (data register, offset) and block step (lane, its product
+// temporary, data register): the group's blocks are loaded first, each into
+// a register of its own, then folded into the two lanes in turn; the low
+// product and the block meet before the high product joins them.
 #define ZEL_LOAD_BLOCK(data, offset)                  \
     "movdqu     " offset "(%[p]), %%" data "\n\t"     \
     "pshufb     %[reverse], %%" data "\n\t"
-#define ZEL_BLOCK_STEP(data)                          \
-    "movdqa     %[k], %%xmm7\n\t"                     \
-    "pclmulqdq  $0x00, %[s], %%xmm7\n\t"              \
-    "pclmulqdq  $0x11, %[k], %[s]\n\t"                \
-    "pxor       %%" data ", %%xmm7\n\t"               \
-    "pxor       %%xmm7, %[s]\n\t"
+#define ZEL_BLOCK_STEP(lane, tmp, data)               \
+    "movdqa     %[k], %%" tmp "\n\t"                  \
+    "pclmulqdq  $0x00, %[" lane "], %%" tmp "\n\t"    \
+    "pclmulqdq  $0x11, %[k], %[" lane "]\n\t"         \
+    "pxor       %%" data ", %%" tmp "\n\t"            \
+    "pxor       %%" tmp ", %[" lane "]\n\t"
+#define ZEL_PAIR_STEP(data_a, data_b) ZEL_BLOCK_STEP("a", "xmm7", data_a) ZEL_BLOCK_STEP("b", "xmm6", data_b)
 
-// Folds `blocks` 16-byte blocks into the state, each by 128 bits (`k` the
-// pair of F_128): eight to a group, then groups of four, two and one, with
-// distinct data registers inside each group and across consecutive groups.
-inline __m128i fold_blocks_sse(const uint8_t *p, size_t blocks, __m128i s, __m128i k, __m128i reverse)
+// Folds `blocks` (>= 1) 16-byte blocks into the state S.  Two lanes halve
+// the chain: lane a starts as S, lane b as the first block, and the blocks
+// that follow go to a and b in turn, each lane folding by 256 bits (`k256`
+// the pair of F_256) per block it takes; eight blocks to a group, then
+// groups of four, two and one.  The lane holding the later block absorbs
+// the other, carried forward by 128 bits (`k128`).
+inline __m128i fold_blocks_sse(const uint8_t *p, size_t blocks, __m128i s, __m128i k128, __m128i k256,
+                               __m128i reverse)
 {
-    asm("cmp        $8, %[blocks]\n\t"
+    __m128i a = s;
+    __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), reverse);
+    size_t rest = blocks - 1;
+    const bool a_last = (rest & 1) != 0;
+    p += 16;
+    asm("cmp        $8, %[rest]\n\t"
         "jb         2f\n\t"
         "1:\n\t"
         ZEL_LOAD_BLOCK("xmm8", "0") ZEL_LOAD_BLOCK("xmm9", "16")
         ZEL_LOAD_BLOCK("xmm10", "32") ZEL_LOAD_BLOCK("xmm11", "48")
         ZEL_LOAD_BLOCK("xmm12", "64") ZEL_LOAD_BLOCK("xmm13", "80")
         ZEL_LOAD_BLOCK("xmm14", "96") ZEL_LOAD_BLOCK("xmm15", "112")
-        ZEL_BLOCK_STEP("xmm8") ZEL_BLOCK_STEP("xmm9") ZEL_BLOCK_STEP("xmm10") ZEL_BLOCK_STEP("xmm11")
-        ZEL_BLOCK_STEP("xmm12") ZEL_BLOCK_STEP("xmm13") ZEL_BLOCK_STEP("xmm14") ZEL_BLOCK_STEP("xmm15")
+        ZEL_PAIR_STEP("xmm8", "xmm9") ZEL_PAIR_STEP("xmm10", "xmm11")
+        ZEL_PAIR_STEP("xmm12", "xmm13") ZEL_PAIR_STEP("xmm14", "xmm15")
         "add        $128, %[p]\n\t"
-        "sub        $8, %[blocks]\n\t"
-        "cmp        $8, %[blocks]\n\t"
+        "sub        $8, %[rest]\n\t"
+        "cmp        $8, %[rest]\n\t"
         "jae        1b\n\t"
         "2:\n\t"
-        "test       $4, %[blocks]\n\t"
+        "test       $4, %[rest]\n\t"
         "jz         3f\n\t"
         ZEL_LOAD_BLOCK("xmm8", "0") ZEL_LOAD_BLOCK("xmm9", "16")
         ZEL_LOAD_BLOCK("xmm10", "32") ZEL_LOAD_BLOCK("xmm11", "48")
-        ZEL_BLOCK_STEP("xmm8") ZEL_BLOCK_STEP("xmm9") ZEL_BLOCK_STEP("xmm10") ZEL_BLOCK_STEP("xmm11")
+        ZEL_PAIR_STEP("xmm8", "xmm9") ZEL_PAIR_STEP("xmm10", "xmm11")
         "add        $64, %[p]\n\t"
         "3:\n\t"
-        "test       $2, %[blocks]\n\t"
+        "test       $2, %[rest]\n\t"
         "jz         4f\n\t"
         ZEL_LOAD_BLOCK("xmm12", "0") ZEL_LOAD_BLOCK("xmm13", "16")
-        ZEL_BLOCK_STEP("xmm12") ZEL_BLOCK_STEP("xmm13")
+        ZEL_PAIR_STEP("xmm12", "xmm13")
         "add        $32, %[p]\n\t"
         "4:\n\t"
-        "test       $1, %[blocks]\n\t"
+        "test       $1, %[rest]\n\t"
         "jz         5f\n\t"
         ZEL_LOAD_BLOCK("xmm14", "0")
-        ZEL_BLOCK_STEP("xmm14")
+        ZEL_BLOCK_STEP("a", "xmm7", "xmm14")
         "5:\n\t"
-        : [p] "+r"(p), [blocks] "+r"(blocks), [s] "+x"(s)
-        : [k] "x"(k), [reverse] "x"(reverse)
-        : "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
-    return s;
+        : [p] "+r"(p), [rest] "+r"(rest), [a] "+x"(a), [b] "+x"(b)
+        : [k] "x"(k256), [reverse] "x"(reverse)
+        : "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc",
+          "memory");
+    const __m128i earlier = a_last ? b : a, later = a_last ? a : b;
+    return _mm_xor_si128(later, _mm_xor_si128(_mm_clmulepi64_si128(earlier, k128, 0x00),
+                                              _mm_clmulepi64_si128(earlier, k128, 0x11)));
 }
 
 #undef ZEL_LOAD_BLOCK
 #undef ZEL_BLOCK_STEP
+#undef ZEL_PAIR_STEP
 
 } // namespace zel::fold
 

@@ -223,7 +223,7 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
         p += 16;
     }
     if (const size_t blocks = static_cast<size_t>(end - p) / 16; blocks != 0) {
-        state = fold_blocks_sse(p, blocks, state, k128.v, byte_reverse());
+        state = fold_blocks_sse(p, blocks, state, k128.v, c.fold_by(2).v, byte_reverse());
         p += 16 * blocks;
     }
     if (end != p)
