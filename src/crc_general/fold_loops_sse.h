@@ -8,7 +8,8 @@
 // vzeroupper), a legacy-SSE instruction that writes an xmm register waits
 // for that register's previous value.  A temporary shared by several lanes
 // then chains the lanes together.  Here every temporary belongs to one lane
-// (eight-lane loop) or to one block of a group (single-lane loop), and its
+// (both loops' products) or to one block of a group (the block loop's
+// loads), and its
 // previous value is one its own lane already waited for, so the chains are
 // those of the arithmetic alone, whatever the caller's vector state and
 // whatever registers a compiler would have picked.  The registers are named

@@ -19,8 +19,9 @@
 // Plan by length L:
 //   L >= 256   eight lanes, one block each, folded by 1024 bits per 128-byte
 //              pass, merged in one step (lane j carried by 128 * (7 - j) bits);
-//   L >= 16    then single-lane folds by 128 bits, in groups of eight, four,
-//              two and one, and a tail of T < 16 bytes: the last 16 bytes are
+//   L >= 16    then the remaining 16-byte blocks in two lanes, each folded
+//              by 256 bits per block it takes, the earlier lane carried by
+//              128 bits into the later; and a tail of T < 16 bytes: the last 16 bytes are
 //              loaded as one block ending at the message end, and
 //              S * x^(8T) + tail = A * x^128 + U, with A the top T bytes of S
 //              and U the rest of S shifted up with the tail blended in;
@@ -37,7 +38,7 @@
 // end at or before the last byte, the tail by re-reading folded bytes.
 //
 // The two loops that carry long messages (the eight-lane passes and the
-// single-lane groups) are fold_loops_sse.h, with every register named, so
+// two-lane block groups) are fold_loops_sse.h, with every register named, so
 // that their speed does not depend on the caller's vector state; the steps
 // here are the same arithmetic for the setup, the merge, the tail and the
 // final reduction, and the loops' counterparts for any other vector width.
