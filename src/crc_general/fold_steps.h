@@ -21,8 +21,8 @@
 //              pass, merged in one step (lane j carried by 128 * (7 - j) bits);
 //   L >= 16    then the remaining 16-byte blocks in two lanes, each folded
 //              by 256 bits per block it takes, the earlier lane carried by
-//              128 bits into the later; and a tail of T < 16 bytes: the last 16 bytes are
-//              loaded as one block ending at the message end, and
+//              128 bits into the later; and a tail of T < 16 bytes: the last
+//              16 bytes are loaded as one block ending at the message end, and
 //              S * x^(8T) + tail = A * x^128 + U, with A the top T bytes of S
 //              and U the rest of S shifted up with the tail blended in;
 //   9..15      S built in registers from two overlapping loads;
