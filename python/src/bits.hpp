@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <smmintrin.h>   // SSE4.1 and SSSE3, in the project's baseline
+
 namespace zelpy {
 
 // Packs `n` elements into (n + 7) / 8 bytes, the bits after n in the last
@@ -39,11 +41,11 @@ bool pack_bits(const T *bits, std::size_t n, uint8_t *out) noexcept
     return stray == 0;
 }
 
-// One-byte elements, eight at a time: with b0..b7 (each 0 or 1) in the bytes
-// of x from the lowest, x * 0x8040201008040201 carries b_i from bit 8i to bit
-// 63 - i (the multiplier's bit 63 - 9i), and no other product lands in the
-// top byte, so it holds b0..b7 most significant first.
-inline bool pack_bits(const uint8_t *bits, std::size_t n, uint8_t *out) noexcept
+// One-byte elements.  Eight at a time: with b0..b7 (each 0 or 1) in the
+// bytes of x from the lowest, x * 0x8040201008040201 carries b_i from bit 8i
+// to bit 63 - i (the multiplier's bit 63 - 9i), and no other product lands
+// in the top byte, so it holds b0..b7 most significant first.
+inline bool pack_bytes_by_multiply(const uint8_t *bits, std::size_t n, uint8_t *out) noexcept
 {
     constexpr uint64_t high_bits = 0xFEFEFEFEFEFEFEFEull;
     uint64_t stray = 0;
@@ -61,6 +63,25 @@ inline bool pack_bits(const uint8_t *bits, std::size_t n, uint8_t *out) noexcept
         *out = static_cast<uint8_t>((x * 0x8040201008040201ull) >> 56);
     }
     return stray == 0;
+}
+
+// Sixteen at a time: each half of the vector reversed puts element 8j + k at
+// byte 8j + 7 - k, a shift by 7 moves bit 0 of each byte to bit 7, and the
+// byte mask of those bits is the two output bytes.  The rest by multiply.
+inline bool pack_bits(const uint8_t *bits, std::size_t n, uint8_t *out) noexcept
+{
+    const __m128i reverse_halves = _mm_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+    __m128i seen = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16, out += 2) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bits + i));
+        seen = _mm_or_si128(seen, v);
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_slli_epi16(_mm_shuffle_epi8(v, reverse_halves), 7)));
+        const uint8_t two[2] = {static_cast<uint8_t>(mask), static_cast<uint8_t>(mask >> 8)};
+        std::memcpy(out, two, 2);
+    }
+    const __m128i stray = _mm_andnot_si128(_mm_set1_epi8(1), seen);
+    return _mm_testz_si128(stray, stray) && pack_bytes_by_multiply(bits + i, n - i, out);
 }
 
 // Writes bit `first` .. first + n - 1 of `bytes` as `n` elements of 0 or 1.

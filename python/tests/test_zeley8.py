@@ -275,6 +275,8 @@ BAD_INPUTS = [
     ("big-endian bits", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(">i4")), TypeError),
     ("bits of a list", lambda: zeley8.nr.check("gCRC24A", good_bits.tolist()), TypeError),
     ("bit value 2", lambda: zeley8.nr.attach("gCRC24A", np.where(good_bits == 1, 2, 0).astype(np.uint8)), ValueError),
+    ("bit value 2 last of 70", lambda: zeley8.nr.check("gCRC24A", np.append(np.zeros(69, np.uint8), 2)), ValueError),
+    ("bit value 3 first of 70", lambda: zeley8.nr.check("gCRC24A", np.append(np.uint8(3), np.zeros(69, np.uint8))), ValueError),
     ("bit value -1", lambda: zeley8.nr.check("gCRC24A", -good_bits.astype(np.int32)), ValueError),
     ("bool bit byte 2", lambda: zeley8.nr.check("gCRC24A", np.full(64, 2, np.uint8).view(np.bool_)), ValueError),
     ("non-contiguous bit rows", lambda: zeley8.nr.check("gCRC24A", np.zeros((4, 64), np.uint8)[:, ::2]), TypeError),
