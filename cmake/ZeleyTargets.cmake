@@ -46,6 +46,11 @@ list(GET ZEL_TARGETS 0 _zel_first_target)
 if(NOT _zel_first_target STREQUAL "y8")
   message(FATAL_ERROR "ZEL_TARGETS must start with the baseline y8: ${ZEL_TARGETS}")
 endif()
+# Static archives for y8 only: the loader's choice of a variant needs
+# shared libraries.
+if(NOT ZEL_SHARED_LIBS)
+  set(ZEL_TARGETS y8)
+endif()
 set(ZEL_VARIANT_TARGETS ${ZEL_TARGETS})
 list(REMOVE_AT ZEL_VARIANT_TARGETS 0)
 
@@ -75,12 +80,15 @@ function(zel_target_name out base code)
   endif()
 endfunction()
 
-# Directory of the variant libraries of `code` in the build tree.
+# Directory of the variant libraries of `code` in the build tree: bin/<code>
+# on Windows; lib/targets/<code> elsewhere, two levels below lib/ as the
+# installed lib/glibc-hwcaps/<level>/ is (but not named glibc-hwcaps, which
+# would make the loader choose a variant for the build tree's programs).
 function(zel_target_output_dir out code)
   if(WIN32)
     set(${out} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${code} PARENT_SCOPE)
   else()
-    set(${out} ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${code} PARENT_SCOPE)
+    set(${out} ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/targets/${code} PARENT_SCOPE)
   endif()
 endfunction()
 
@@ -95,41 +103,22 @@ function(zel_set_processor_target library code)
     ZEL_FOLD_VECTOR_BITS=${ZEL_TARGET_${code}_VECTOR_BITS})
 endfunction()
 
-# The library `base` (already defined, for y8) again for every variant
-# target: same sources, definitions, include directories, libraries and link
-# options, other code generation, same file name and soname in its own
-# output directory.
-function(zel_add_variant_libraries base)
-  foreach(property SOURCES COMPILE_DEFINITIONS INCLUDE_DIRECTORIES LINK_LIBRARIES LINK_OPTIONS
-                   LINK_DEPENDS VERSION SOVERSION LINKER_LANGUAGE PREFIX)
-    get_target_property(base_${property} ${base} ${property})
-  endforeach()
-  list(REMOVE_ITEM base_LINK_LIBRARIES zel_target_y8)
-  list(FILTER base_COMPILE_DEFINITIONS EXCLUDE REGEX "^ZEL_(TARGET_CODE|TARGET_NAME|FOLD_VECTOR_BITS)=")
-  foreach(code IN LISTS ZEL_VARIANT_TARGETS)
-    zel_target_name(library ${base} ${code})
+# Places `library`, the libzeley8 of target `code`: a variant in its own
+# output directory under the same file name.  On ELF its run path finds
+# libzelcore, in the build tree as installed: beside the baseline, two
+# directories up from a variant.
+function(zel_place_processor_target library code)
+  if(code STREQUAL "y8")
+    set(run_path "$ORIGIN")
+  else()
     zel_target_output_dir(dir ${code})
-    add_library(${library} SHARED ${base_SOURCES})
-    target_compile_definitions(${library} PRIVATE ${base_COMPILE_DEFINITIONS})
-    target_include_directories(${library} PRIVATE ${base_INCLUDE_DIRECTORIES})
-    target_include_directories(${library} INTERFACE
-      $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:include>)
-    target_link_libraries(${library} PRIVATE ${base_LINK_LIBRARIES})
-    if(base_LINK_OPTIONS)
-      target_link_options(${library} PRIVATE ${base_LINK_OPTIONS})
-    endif()
-    zel_set_processor_target(${library} ${code})
     set_target_properties(${library} PROPERTIES
-      OUTPUT_NAME ${base} VERSION ${base_VERSION} SOVERSION ${base_SOVERSION}
-      LINKER_LANGUAGE ${base_LINKER_LANGUAGE}
       LIBRARY_OUTPUT_DIRECTORY ${dir} RUNTIME_OUTPUT_DIRECTORY ${dir} ARCHIVE_OUTPUT_DIRECTORY ${dir})
-    if(base_LINK_DEPENDS)
-      set_target_properties(${library} PROPERTIES LINK_DEPENDS "${base_LINK_DEPENDS}")
-    endif()
-    if(NOT base_PREFIX STREQUAL "base_PREFIX-NOTFOUND")
-      set_target_properties(${library} PROPERTIES PREFIX "${base_PREFIX}")
-    endif()
-  endforeach()
+    set(run_path "$ORIGIN/../..")
+  endif()
+  if(NOT WIN32)
+    set_target_properties(${library} PROPERTIES INSTALL_RPATH "${run_path}")
+  endif()
 endfunction()
 
 # Installs the variant libraries of `base` beside it: lib/glibc-hwcaps/<level>/
@@ -140,7 +129,6 @@ function(zel_install_variant_libraries base)
     if(WIN32)
       install(TARGETS ${library} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}/${code})
     else()
-      set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
       install(TARGETS ${library} LIBRARY DESTINATION
               ${CMAKE_INSTALL_LIBDIR}/glibc-hwcaps/${ZEL_TARGET_${code}_LEVEL} NAMELINK_SKIP)
     endif()

@@ -1,7 +1,11 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-# Derives the version text "major.minor.update (r0x<revision in lower-case hex>)"
-# from the release numbers, for the version record and the Windows resource.
+# The numbers of the version record, from the project's version, and the
+# version text "major.minor.update (r0x<revision in lower-case hex>)", for
+# the version record and the Windows resource.
+set(ZEL_VERSION_MAJOR ${zeley8_VERSION_MAJOR})
+set(ZEL_VERSION_MINOR ${zeley8_VERSION_MINOR})
+set(ZEL_VERSION_UPDATE ${zeley8_VERSION_PATCH})
 math(EXPR _zel_rev_hex "${ZEL_VERSION_REVISION}" OUTPUT_FORMAT HEXADECIMAL)
 string(TOLOWER "${_zel_rev_hex}" _zel_rev_hex)
 string(REGEX REPLACE "^0x" "" _zel_rev_digits "${_zel_rev_hex}")

@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-# Compiler settings shared by every target of the project.
+# Compiler settings shared by every target of the project.  Warnings become
+# errors in the development and CI presets (CMAKE_COMPILE_WARNING_AS_ERROR),
+# never in a plain build, where a distribution's flags or a newer compiler
+# may warn of more.
 add_library(zel_warnings INTERFACE)
-target_compile_options(zel_warnings INTERFACE -Wall -Wextra -Werror -Wshadow)
+target_compile_options(zel_warnings INTERFACE -Wall -Wextra -Wshadow)
 
 add_library(zel_sanitize INTERFACE)
 # Instrumented builds keep their sanitizer runtime in the program, so their

@@ -1,85 +1,96 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-# Installs the build tree into a fresh prefix, then builds and runs the
-# consumer against the installed tree twice: with find_package(zeley8 CONFIG)
-# and CMake, and with pkg-config and a plain compiler command.  Each time the
-# loader must choose the processor target TARGET among the installed ones,
-# for the linked consumer and for one that dlopens the library, and the
-# baseline y8 once the processor's AVX2 is masked from glibc.
+# Installs this build into a fresh prefix and uses the installed tree as
+# someone else would: the files and their run paths, the licence, zelcrc,
+# consumers (in C and C++) built with find_package(zeley8 CONFIG), the
+# version file refusing another major release, a consumer built by the
+# README's pkg-config command, and one that dlopens the library.  Each
+# consumer must find the processor target TARGET chosen by the loader among
+# the installed ones, and the baseline y8 once the processor's AVX2 is
+# masked from glibc; and run still once the development files (headers,
+# package files, unversioned links) are removed.  Last, `cmake --install
+# --strip`.
 #
-#   cmake -DBUILD_DIR=... -DCONFIG=... -DWORK_DIR=... -DSOURCE_DIR=...
-#         -DLIBDIR=... -DINCLUDEDIR=... -DGENERATOR=... -DCXX=...
+#   cmake -DBUILD_DIR=... -DCONFIG=... plus common.cmake's variables
+#         -DBINDIR=... -DLIBDIR=... -DINCLUDEDIR=... -DDOCDIR=... -DMANDIR=...
 #         -DCOMPILE_FLAGS=... -DLINK_FLAGS=... -DLEVELS=... -DTARGET=...
 #         -P install_and_consume.cmake
 #
 # COMPILE_FLAGS and LINK_FLAGS are the sanitizer options of the build, which
 # a program linking its libraries needs too.  LEVELS are the glibc-hwcaps
 # levels of the variant targets; TARGET is the code the loader should pick.
-cmake_minimum_required(VERSION 3.25)
+include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
 
 set(prefix ${WORK_DIR}/prefix)
 string(REPLACE "," ";" LEVELS "${LEVELS}")
 set(consumer_src ${CMAKE_CURRENT_LIST_DIR}/consumer)
 file(REMOVE_RECURSE ${WORK_DIR})
 
-function(run what)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
-  endif()
-  set(run_output "${out}" PARENT_SCOPE)
-endfunction()
-
-# glibc with the processor's AVX2 masked: no variant level is supported.
-set(without_avx2 ${CMAKE_COMMAND} -E env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2)
-
-# A consumer prints the check value and the target the loader chose; anything
-# else is a failure.  With variants, it runs again with AVX2 masked.
-function(run_consumer what program)
-  set(prefix_of_check "CRC-32/MPEG-2 0376e6e7 0376e6e7 .* ")
-  if(what MATCHES "dlopen")
-    set(prefix_of_check "dlopen 0376e6e7 ")
-  endif()
-  run("${what}" ${program})
-  if(NOT run_output MATCHES "${prefix_of_check}target ${TARGET}\n")
-    message(FATAL_ERROR "${what} printed: ${run_output}(want target ${TARGET})")
-  endif()
-  message(STATUS "${what}: ${run_output}")
-  if(LEVELS)
-    run("${what}, AVX2 masked" ${without_avx2} ${program})
-    if(NOT run_output MATCHES "${prefix_of_check}target y8\n")
-      message(FATAL_ERROR "${what} with AVX2 masked printed: ${run_output}(want target y8)")
-    endif()
-  endif()
-endfunction()
-
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${prefix})
 
-set(expected
+set(development_files
   ${INCLUDEDIR}/zeley8.h ${INCLUDEDIR}/zeley8.hpp
   ${LIBDIR}/cmake/zeley8/zeley8Config.cmake ${LIBDIR}/cmake/zeley8/zeley8ConfigVersion.cmake
-  ${LIBDIR}/pkgconfig/zeley8.pc)
-set(soname_links ${LIBDIR}/libzeley8.so ${LIBDIR}/libzeley8.so.1 ${LIBDIR}/libzelcore.so ${LIBDIR}/libzelcore.so.1)
+  ${LIBDIR}/pkgconfig/zeley8.pc ${LIBDIR}/libzeley8.so ${LIBDIR}/libzelcore.so)
+set(variant_libraries "")
 foreach(level IN LISTS LEVELS)
-  list(APPEND soname_links ${LIBDIR}/glibc-hwcaps/${level}/libzeley8.so.1)
+  list(APPEND variant_libraries ${LIBDIR}/glibc-hwcaps/${level}/libzeley8.so.1)
 endforeach()
-foreach(f IN LISTS expected soname_links)
+set(runtime_files ${LIBDIR}/libzeley8.so.1 ${LIBDIR}/libzelcore.so.1 ${variant_libraries}
+  ${BINDIR}/zelcrc ${DOCDIR}/LICENSE)
+if(EXISTS ${SOURCE_DIR}/tools/zelcrc.1)
+  list(APPEND runtime_files ${MANDIR}/man1/zelcrc.1)
+endif()
+foreach(f IN LISTS development_files runtime_files)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "not installed: ${f}")
   endif()
 endforeach()
-foreach(f IN LISTS soname_links)
+foreach(f ${LIBDIR}/libzeley8.so ${LIBDIR}/libzeley8.so.1 ${LIBDIR}/libzelcore.so ${LIBDIR}/libzelcore.so.1
+          ${variant_libraries})
   if(NOT IS_SYMLINK ${prefix}/${f})
     message(FATAL_ERROR "not a symbolic link: ${f}")
   endif()
 endforeach()
 
+# Run paths relative to the installed files only: nothing of the build tree.
+file(RELATIVE_PATH bin_to_lib ${prefix}/${BINDIR} ${prefix}/${LIBDIR})
+expect_run_path(${prefix}/${LIBDIR}/libzeley8.so.1 "$ORIGIN")
+expect_run_path(${prefix}/${LIBDIR}/libzelcore.so.1 "")
+expect_run_path(${prefix}/${BINDIR}/zelcrc "$ORIGIN/${bin_to_lib}")
+foreach(library IN LISTS variant_libraries)
+  expect_run_path(${prefix}/${library} "$ORIGIN/../..")
+endforeach()
+
+# The licence travels with the tree and is named in both package files.
+run("compare LICENSE" ${CMAKE_COMMAND} -E compare_files ${SOURCE_DIR}/LICENSE ${prefix}/${DOCDIR}/LICENSE)
+foreach(f ${LIBDIR}/cmake/zeley8/zeley8Config.cmake ${LIBDIR}/pkgconfig/zeley8.pc)
+  file(STRINGS ${prefix}/${f} licence REGEX "SPDX-License-Identifier: BSD-3-Clause")
+  if(NOT licence)
+    message(FATAL_ERROR "${f} does not name the licence")
+  endif()
+endforeach()
+
+expect_output("installed zelcrc" "${zelcrc_check}" ${prefix}/${BINDIR}/zelcrc --string 123456789)
+
+# A consumer prints the check value and the target the loader chose; with
+# variants installed, it runs again with AVX2 masked from glibc, which then
+# supports no variant's level.
+function(run_consumer program)
+  expect_output("${program}" "${consumer_check} .*target ${TARGET}\n" ${program})
+  if(LEVELS)
+    expect_output("${program}, AVX2 masked" "${consumer_check} .*target y8\n"
+                  ${CMAKE_COMMAND} -E env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 ${program})
+  endif()
+endfunction()
+
 # CMake: the package, its version file accepting this major and refusing another.
 set(cmake_flags -G ${GENERATOR} -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=Release
-  -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${COMPILE_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
+  -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX}
+  "-DCMAKE_C_FLAGS=${COMPILE_FLAGS}" "-DCMAKE_CXX_FLAGS=${COMPILE_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
 run("configure with find_package" ${CMAKE_COMMAND} -S ${consumer_src} -B ${WORK_DIR}/cmake-build ${cmake_flags})
 run("build with find_package" ${CMAKE_COMMAND} --build ${WORK_DIR}/cmake-build)
-run_consumer("find_package consumer" ${WORK_DIR}/cmake-build/consumer)
+set(programs ${WORK_DIR}/cmake-build/consumer ${WORK_DIR}/cmake-build/c_consumer)
 
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${consumer_src} -B ${WORK_DIR}/cmake-wrong-version
                         ${cmake_flags} -DZEL_WANTED_VERSION=2023
@@ -88,19 +99,11 @@ if(rc EQUAL 0)
   message(FATAL_ERROR "find_package(zeley8 2023) accepted version 2022")
 endif()
 
-# pkg-config: only the installed zeley8.pc is visible.
-find_program(PKG_CONFIG pkg-config)
-if(NOT PKG_CONFIG)
-  run("scripts/install-deps test" ${SOURCE_DIR}/scripts/install-deps test)
-  find_program(PKG_CONFIG pkg-config REQUIRED)
-endif()
-set(ENV{PKG_CONFIG_LIBDIR} ${prefix}/${LIBDIR}/pkgconfig)
-set(ENV{PKG_CONFIG_PATH} "")
-run("pkg-config --modversion" ${PKG_CONFIG} --modversion zeley8)
-string(STRIP "${run_output}" modversion)
-if(NOT modversion MATCHES "^2022\\.0\\.0$")
-  message(FATAL_ERROR "zeley8.pc has version '${modversion}'")
-endif()
+# pkg-config: only the installed zeley8.pc is visible; the README's command.
+use_only_pc_dir(${prefix}/${LIBDIR}/pkgconfig)
+expect_pkg_config(--modversion 2022.0.0)
+expect_pkg_config(--variable=prefix ${prefix})
+expect_pkg_config(--variable=libdir ${prefix}/${LIBDIR})
 run("pkg-config --cflags --libs" ${PKG_CONFIG} --cflags --libs zeley8)
 separate_arguments(pc_flags UNIX_COMMAND "${run_output}")
 run("pkg-config --variable=libdir" ${PKG_CONFIG} --variable=libdir zeley8)
@@ -110,11 +113,35 @@ separate_arguments(extra_link UNIX_COMMAND "${LINK_FLAGS}")
 run("compile with pkg-config"
   ${CXX} -std=c++20 -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Werror ${extra_compile}
   ${consumer_src}/consumer.cpp ${pc_flags} ${extra_link} -Wl,-rpath,${pc_libdir} -o ${WORK_DIR}/pc-consumer)
-run_consumer("pkg-config consumer" ${WORK_DIR}/pc-consumer)
+list(APPEND programs ${WORK_DIR}/pc-consumer)
 
 # A program that dlopens the library by its soname, finding it through its
 # own run path in the installed tree.
 run("compile the dlopen consumer"
   ${CXX} -std=c++20 -Wall -Wextra -Werror ${extra_compile} -I${prefix}/${INCLUDEDIR}
   ${consumer_src}/dlopen_consumer.cpp ${extra_link} -Wl,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/dlopen-consumer)
-run_consumer("dlopen consumer" ${WORK_DIR}/dlopen-consumer)
+list(APPEND programs ${WORK_DIR}/dlopen-consumer)
+
+foreach(program IN LISTS programs)
+  run_consumer(${program})
+endforeach()
+foreach(f IN LISTS development_files)
+  file(REMOVE ${prefix}/${f})
+endforeach()
+file(REMOVE_RECURSE ${prefix}/${INCLUDEDIR} ${prefix}/${LIBDIR}/cmake ${prefix}/${LIBDIR}/pkgconfig)
+message(STATUS "development files removed")
+foreach(program IN LISTS programs)
+  run_consumer(${program})
+endforeach()
+
+# --strip: no symbol tables left, the exports and zelcrc intact.
+set(stripped ${WORK_DIR}/stripped)
+run("cmake --install --strip" ${CMAKE_COMMAND} --install ${BUILD_DIR} --config ${CONFIG} --prefix ${stripped} --strip)
+foreach(f ${LIBDIR}/libzeley8.so.1 ${LIBDIR}/libzelcore.so.1 ${BINDIR}/zelcrc)
+  run("readelf -S ${f}" readelf -S -W ${stripped}/${f})
+  if(run_output MATCHES "\\.symtab")
+    message(FATAL_ERROR "${f} keeps its symbol table after --strip")
+  endif()
+endforeach()
+expect_exports(${stripped}/${LIBDIR}/libzeley8.so.1 ${SOURCE_DIR}/include/zeley8.h ZEL_API -D)
+expect_output("stripped zelcrc" "${zelcrc_check}" ${stripped}/${BINDIR}/zelcrc --string 123456789)

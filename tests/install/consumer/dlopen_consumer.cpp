@@ -26,7 +26,7 @@ int main()
     if (crc(digits, 9, 0x104C11DB7, nullptr, 0xFFFFFFFF, &value) != zelOk)
         return 2;
     const zelLibVersion *v = version();
-    std::printf("dlopen %08x target %.*s\n", value, static_cast<int>(strnlen(v->cpuCode, sizeof v->cpuCode)),
+    std::printf("CRC-32/MPEG-2 %08x (dlopen) target %.*s\n", value, static_cast<int>(strnlen(v->cpuCode, sizeof v->cpuCode)),
                 v->cpuCode);
     return value == 0x0376E6E7 ? 0 : 1;
 }
