@@ -46,14 +46,9 @@ endfunction()
 # The names <file> defines as global symbols (an object, archive or shared
 # library with -D), sorted.
 function(defined_globals file out_var)
-  run("nm ${file}" nm --defined-only -g ${ARGN} ${file})
-  string(REGEX MATCHALL "[^\n]+" lines "${run_output}")
-  set(names "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^[0-9a-fA-F]+ [A-Za-z] ([^ ]+)$")
-      list(APPEND names ${CMAKE_MATCH_1})
-    endif()
-  endforeach()
+  run("nm ${file}" nm --defined-only -g --format=just-symbols ${ARGN} ${file})
+  string(REGEX MATCHALL "[^\n]+" names "${run_output}")
+  list(FILTER names EXCLUDE REGEX ":$")  # an archive member's name
   list(SORT names)
   set(${out_var} ${names} PARENT_SCOPE)
 endfunction()
