@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: the zeley8 authors
 # Two builds of the same sources, one from the source tree and one from a
 # copy of it, in build directories of different names and lengths, each
-# installed: the installed shared libraries (libzeley8.so.*, libzelcore.so.*;
-# zeley8.dll, zelcore.dll in a Windows build) must be the same to the byte.
+# installed: the installed shared libraries (libzeley8.so.* of every
+# processor target, libzelcore.so.*; zeley8.dll, zelcore.dll in a Windows
+# build) must be the same to the byte.
 #
 #   cmake <common.cmake's variables> -P reproducible.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
@@ -28,7 +29,6 @@ endforeach()
 file(GLOB_RECURSE libraries RELATIVE ${first}/prefix
   ${first}/prefix/*/libzeley8.so.* ${first}/prefix/*/libzelcore.so.*
   ${first}/prefix/*/zeley8.dll ${first}/prefix/*/zelcore.dll)
-set(compared 0)
 foreach(library IN LISTS libraries)
   if(IS_SYMLINK ${first}/prefix/${library})
     continue()
@@ -39,8 +39,7 @@ foreach(library IN LISTS libraries)
     message(FATAL_ERROR "${library} differs between the builds in ${first} and ${second}")
   endif()
   message(STATUS "${library}: the same in both builds")
-  math(EXPR compared "${compared} + 1")
 endforeach()
-if(NOT compared EQUAL 2)
-  message(FATAL_ERROR "not the two shared libraries installed: ${libraries}")
+if(NOT libraries MATCHES "zeley8" OR NOT libraries MATCHES "zelcore")
+  message(FATAL_ERROR "not both shared libraries installed: ${libraries}")
 endif()
