@@ -18,3 +18,7 @@ if(NOT ZEL_SHARED_LIBS AND ZEL_BUILD_TESTS)
   message(FATAL_ERROR "The test suite runs against the shared libraries (with a test double of libzelcore): "
                       "configure the static archives with -DZEL_BUILD_TESTS=OFF")
 endif()
+if(NOT ZEL_SHARED_LIBS AND ZEL_PYTHON)
+  message(FATAL_ERROR "The Python module carries the shared libraries beside itself: "
+                      "configure it without BUILD_SHARED_LIBS=OFF")
+endif()

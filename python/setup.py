@@ -24,10 +24,9 @@ ROOT = HERE.parent
 
 
 def project_version():
-    """The release numbers of the top CMakeLists.txt."""
+    """The project's version in the top CMakeLists.txt."""
     text = (ROOT / "CMakeLists.txt").read_text()
-    return ".".join(re.search(rf"set\(ZEL_VERSION_{part} (\d+) ", text).group(1)
-                    for part in ("MAJOR", "MINOR", "UPDATE"))
+    return re.search(r"project\(zeley8 VERSION (\d+\.\d+\.\d+)", text).group(1)
 
 
 class CMakeBuild(build_ext):

@@ -27,8 +27,8 @@ endfunction()
 
 # The consumer programs print the CRC-32/MPEG-2 check value.
 set(consumer_check "CRC-32/MPEG-2 0376e6e7")
-# zelcrc prints the four fixed CRCs of the nine digits.
-set(zelcrc_check "CRC16=0x9867 CRC24A=0xCDE703 CRC24B=0x23EF52 CRC24C=0xF48279")
+# zelcrc prints the CRC-32 of the nine digits.
+set(zelcrc_check "^cbf43926 +\"123456789\"")
 
 # Configures and builds the library and zelcrc from <source> in <dir>,
 # Release, with this build's compilers; more cache settings after them.
