@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -39,26 +40,15 @@ auto gil_released_if(bool release, F &&compute)
     return compute();
 }
 
-constexpr uint32_t reflect(uint32_t value, int width) noexcept
-{
-    uint32_t out = 0;
-    for (int i = 0; i < width; i++)
-        out |= (value >> i & 1u) << (width - 1 - i);
-    return out;
-}
-
 // The register after a valid codeword, before the final XOR, reflected for
-// a refout model: a valid codeword leaves x^w * X mod P, X being the final
-// XOR seen from the register (reflected when the output is), which is the
-// CRC of X's w bits from a zero register.
+// a refout model: a valid codeword leaves x^w * X mod P in the register, X
+// being the final XOR as the register sees it (reflected when the output
+// is), that is X's w bits shifted in from a zero register.
 uint32_t residue_of(const zel::Model &m)
 {
+    using zel::detail::reflect;
     const uint32_t x = m.refout ? reflect(m.xorout, m.width) : m.xorout;
-    const uint32_t msb_first = x << (32 - m.width);
-    const uint8_t bits[4] = {static_cast<uint8_t>(msb_first >> 24), static_cast<uint8_t>(msb_first >> 16),
-                             static_cast<uint8_t>(msb_first >> 8), static_cast<uint8_t>(msb_first)};
-    const zel::Model plain{"", m.width, m.poly, 0, false, false, 0, 0, 0};
-    const uint32_t r = zel::crc_bits(plain, bits, static_cast<std::size_t>(m.width));
+    const uint32_t r = zel::detail::shift_in(0, m.width, m.poly, x, m.width);
     return m.refout ? reflect(r, m.width) : r;
 }
 
