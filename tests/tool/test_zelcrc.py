@@ -118,6 +118,9 @@ class Case:
 
 
 CRC32_DIGITS = "cbf43926"
+CRC32 = crcmod.mkCrcFun(0x104C11DB7, initCrc=0, rev=True, xorOut=0xFFFFFFFF)
+CRC16_LIBRARY = crcmod.mkCrcFun(0x11023, initCrc=0, rev=False, xorOut=0)  # the fixed crc16
+CRC24B = crcmod.mkCrcFun(0x1800063, initCrc=0, rev=False, xorOut=0)
 MODEL_24 = "width=24 poly=0x864cfb init=0 refin=false refout=false xorout=0"
 TAG_24 = "width=24 poly=0x864cfb init=0x000000 refin=false refout=false xorout=0x000000"
 
@@ -137,27 +140,29 @@ CASES = [
          id="width 5"),
     Case(["--poly", "0x11021", "--init", "0xffff", "digits"], "29b1  digits\n", id="library convention"),
     Case(["--poly=104C11DB7", "--init=FFFFFFFF", "digits"], "0376e6e7  digits\n", id="library convention 32"),
-    Case(["--fixed", "crc16", "digits"], "9867  digits\n", id="fixed crc16"),
+    Case(["--fixed", "crc16", "digits"], f"{CRC16_LIBRARY(DIGITS):04x}  digits\n", id="fixed crc16"),
     Case(["--fixed=CRC24C", "digits", "big", "empty"], None, id="fixed several"),
     # inputs and names
     Case(["-m", "xmodem", "-s", "x", "-", "hello"], None, stdin=DIGITS, id="inputs in order"),
     Case([], f"{CRC32_DIGITS}  -\n", stdin=DIGITS, id="standard input"),
     Case(["--", "-dash"], f"{CRC32_DIGITS}  -dash\n", id="double dash"),
-    Case(["sp ace", "файл.bin", "日本語.txt"], f"{CRC32_DIGITS}  sp ace\n{CRC32_DIGITS}  файл.bin\n363a3020  日本語.txt\n",
+    Case(["sp ace", "файл.bin", "日本語.txt"], f"{CRC32_DIGITS}  sp ace\n{CRC32_DIGITS}  файл.bin\n{CRC32(FILES['日本語.txt']):08x}  日本語.txt\n",
          id="unicode names"),
     Case(["a\nb", "c\\d", "e\rf"], f"\\{CRC32_DIGITS}  a\\nb\n\\{CRC32_DIGITS}  c\\\\d\n\\{CRC32_DIGITS}  e\\rf\n",
          posix=True, id="escaped names"),
     Case(["--tag", "digits", "a\nb"], f"CRC-32/ISO-HDLC (digits) = {CRC32_DIGITS}\n"
          f"\\CRC-32/ISO-HDLC (a\\nb) = {CRC32_DIGITS}\n", posix=True, id="tag"),
     Case(["--tag", "-m", MODEL_24, "digits"], f"{TAG_24} (digits) = cde703\n", id="tag of parameters"),
-    Case(["--tag", "--fixed", "crc24b", "digits"], "CRC24B (digits) = 23ef52\n", id="tag of fixed"),
-    Case(["--max-bytes", "4", "digits", "-s", "123456789"], "9be3e0a3  digits\n9be3e0a3  \"123456789\"\n",
-         id="max bytes"),
+    Case(["--tag", "--fixed", "crc24b", "digits"], f"CRC24B (digits) = {CRC24B(DIGITS):06x}\n", id="tag of fixed"),
+    Case(["--max-bytes", "4", "digits", "-s", "123456789"],
+         f"{CRC32(DIGITS[:4]):08x}  digits\n{CRC32(DIGITS[:4]):08x}  \"123456789\"\n", id="max bytes"),
     # bits
     Case(["--bits", "72", "-m", "CRC-24/LTE-A", "digits"], "cde703  digits\n", id="bits whole"),
     Case(["--bits", "100", "-m", "xmodem", "digits", "-s", "1234567890123"], None, status=1,
          err="digits: 72 bits, fewer than the 100 asked for", id="bits short input goes on"),
-    Case(["--fixed", "crc16", "--bits-lsb-first", "68", "digits"], "ae52  digits\n", id="bits lsb first"),
+    # bit i is bit i % 8 of byte i / 8: 68 bits are 8 bytes and the low 4 bits of the ninth
+    Case(["--fixed", "crc16", "--bits-lsb-first", "68", "digits"],
+         f"{CRC16_LIBRARY(DIGITS[:8] + bytes([DIGITS[8] & 0xF])):04x}  digits\n", id="bits lsb first"),
     # usage errors
     Case(["--bogus"], status=2, err="unknown or ambiguous option '--bogus'", id="unknown option"),
     Case(["--bit", "3"], status=2, err="ambiguous option '--bit'", id="ambiguous"),
