@@ -3,14 +3,14 @@
 # SPDX-FileCopyrightText: the zeley8 authors
 """Speed of the zeley8 module beside the C++ call and crcmod.
 
-    taskset -c 2 /usr/bin/python3 python/bench/bench.py build/release
+    taskset -c 2 /usr/bin/python3 python/bench/bench.py build/ci
 
-BUILD is a CMake build directory configured with -DZEL_PYTHON=ON: the module
-is imported from BUILD/python and the C++ peer run from BUILD/bin, both on
-the baseline libzeley8; LD_LIBRARY_PATH=BUILD/lib/v3 puts the v3 target's
-in its place for both.  Each
-figure is the best of ROUNDS rounds, interleaved across the cases, of the
-median of RUNS timed runs of at least 20 ms each.
+BUILD is a CMake build directory with ZEL_PYTHON on (the ci preset that
+scripts/test builds has it): the module is imported from BUILD/python and
+the C++ peer run from BUILD/bin, both on the baseline libzeley8;
+LD_LIBRARY_PATH=BUILD/lib/targets/v3 puts the v3 target's in its place for
+both.  Each figure is the best of ROUNDS rounds, interleaved across the
+cases, of the median of RUNS timed runs of at least 20 ms each.
 """
 import os
 import statistics
@@ -19,7 +19,7 @@ import sys
 import time
 from pathlib import Path
 
-BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else "build/release").resolve()
+BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else "build/ci").resolve()
 sys.path.insert(0, str(BUILD / "python"))
 
 import crcmod.predefined  # noqa: E402
