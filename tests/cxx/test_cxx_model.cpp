@@ -10,6 +10,7 @@
 #include <string>
 
 #include "cxx_test_util.h"
+#include "guarded.h"
 #include "model_reference.h"
 #include "test_util.h"
 #include "zeley8.hpp"
@@ -36,15 +37,16 @@ const size_t lengths[] = {0, 1, 2, 7, 8, 15, 16, 17, 63, 64, 127, 128, 129, 255,
 TEST(CxxModel, RandomModelsMatchTheReference)
 {
     std::mt19937_64 rng(51);
-    const std::vector<uint8_t> data = random_bytes(rng, 9000);
+    const std::vector<uint8_t> data = random_bytes(rng, 9016);
     for (int32_t answer : {1, 0}) {
         FeatureAnswer feature(answer);
         for (int width = 1; width <= 32; width++) {
             for (int trial = 0; trial < 3; trial++) {
                 const zel::Model m = random_model(rng, width);
                 for (size_t len : lengths) {
-                    const uint32_t want = mref::crc(m, data.data(), len);
-                    ASSERT_EQ(zel::crc(m, std::span(data.data(), len)), want) << describe(m) << " len " << len;
+                    const uint8_t *msg = data.data() + rng() % 16;
+                    const uint32_t want = mref::crc(m, msg, len);
+                    ASSERT_EQ(zel::crc(m, std::span(msg, len)), want) << describe(m) << " len " << len;
                 }
             }
         }
@@ -115,6 +117,48 @@ TEST(CxxModel, CrcBitsMatchesTheReferenceAtEveryBitLength)
                 cut.back() = static_cast<uint8_t>(cut.back() ^ (0xFFu >> (bit_len % 8)));
             ASSERT_EQ(zel::crc_bits(m, std::as_bytes(std::span(cut)), bit_len), want);
         }
+    }
+}
+
+// Messages pressed against inaccessible, read-only pages: nothing is read
+// outside them and nothing is written to them.
+TEST(CxxModel, ReadsOnlyTheMessage)
+{
+    std::mt19937_64 rng(55);
+    const std::vector<uint8_t> data = random_bytes(rng, 20000);
+    GuardedRegion region(data.size());
+    const char *const names[] = {"CRC-32/MPEG-2", "CRC-32/ISO-HDLC", "CRC-32/ISCSI", "CRC-6/NR", "CRC-11/NR"};
+    for (int side = 0; side < 2; side++) {
+        const uint8_t *msg = side == 0 ? region.at_start(data.data(), data.size()) : region.at_end(data.data(), data.size());
+        region.set_read_only(true);
+        for (const char *name : names) {
+            const zel::Model &m = catalogue(name);
+            for (size_t len = 0; len <= data.size(); len += len < 300 ? 1 : 997) {
+                const uint8_t *p = side == 0 ? msg : msg + data.size() - len;
+                ASSERT_EQ(zel::crc(m, std::span(p, len)), mref::crc(m, p, len)) << name << " len " << len;
+                if (!m.refin && len < 40) {
+                    for (size_t bit_len = 8 * len > 8 ? 8 * len - 7 : 0; bit_len <= 8 * len; bit_len++)
+                        ASSERT_EQ(zel::crc_bits(m, std::span(p, len), bit_len), mref::crc_msb_bits(m, p, bit_len));
+                }
+            }
+        }
+        const zel::Model &a = catalogue("gCRC24A");
+        for (size_t bit_len = 1; bit_len <= 64; bit_len++) {
+            const size_t len = (bit_len + 7) / 8, frame_len = (bit_len + 24 + 7) / 8;
+            const uint8_t *p = side == 0 ? msg : msg + data.size() - len;
+            std::vector<uint8_t> copy(p, p + len);
+            uint8_t field[3] = {};
+            ASSERT_EQ(zelsCRC24a_1u(copy.data(), 0, field, 0, static_cast<int32_t>(bit_len)), zelOk);
+            EXPECT_EQ(zel::crc24a.bits_lsb_first(std::span(p, len), bit_len),
+                      uint32_t{field[0]} | uint32_t{field[1]} << 8 | uint32_t{field[2]} << 16);
+
+            const uint8_t *f = side == 0 ? msg : msg + data.size() - frame_len;
+            uint32_t held = 0;
+            for (size_t i = 0; i < 24; i++)
+                held = held << 1 | ((f[(bit_len + i) / 8] >> (7 - (bit_len + i) % 8)) & 1u);
+            EXPECT_EQ(zel::nr::check(std::span(f, frame_len), bit_len, a), held == mref::crc_msb_bits(a, f, bit_len));
+        }
+        region.set_read_only(false);
     }
 }
 
