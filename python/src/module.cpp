@@ -16,6 +16,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -300,8 +301,12 @@ py::object nr_check(const py::object & model, const py::object & bits, int64_t m
     const std::size_t n = in.length(), l = parity_bits(m);
     if (n < l)
         throw py::value_error("each block must hold at least the " + std::to_string(l) + " parity bits");
-    py::array_t<bool> verdicts(static_cast<py::ssize_t>(in.rows()));
-    bool *verdict = verdicts.mutable_data();
+    // One block answers with a bool, a batch with an array of them.
+    bool single = false;
+    std::optional<py::array_t<bool>> verdicts;
+    if (in.batch())
+        verdicts.emplace(static_cast<py::ssize_t>(in.rows()));
+    bool *verdict = verdicts ? verdicts->mutable_data() : &single;
     std::vector<uint8_t> frame((n + 7) / 8);
     std::size_t bad_row = in.rows();
     with_element_type(in.item_size(), [&](auto element) {
@@ -319,9 +324,9 @@ py::object nr_check(const py::object & model, const py::object & bits, int64_t m
     });
     if (bad_row != in.rows())
         throw_not_bits(bad_row);
-    if (in.batch())
-        return verdicts;
-    return py::bool_(verdict[0]);
+    if (verdicts)
+        return std::move(*verdicts);
+    return py::bool_(single);
 }
 
 py::array nr_attach(const py::object & model, const py::object & bits, int64_t mask)
