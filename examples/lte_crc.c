@@ -4,7 +4,8 @@
  * The CRCs of an NR downlink chain (TS 38.212) with zeley8.h: the transmitter
  * attaches CRC24A to a transport block, cuts it into code blocks and attaches
  * CRC24B to each, and sends a DCI with its CRC24C scrambled by the RNTI; the
- * receiver checks them all.  A flipped bit must fail its checks.
+ * receiver checks them all.  A flipped bit must fail its checks.  It prints
+ * what lte_crc.cpp prints, CRC values included.
  *
  * Bit order of TS 38.212: bit 0 of a frame (a0) is the most significant bit
  * of byte 0, and the parity bits p0 .. p23 follow the message, p0 the CRC's
@@ -108,6 +109,7 @@ static void transmit(const uint8_t *payload, CodeBlocks *cbs)
     uint8_t *tb = zeroed_bits(b);
     copy_bits(tb, 0, payload, 0, tb_bits);
     attach_crc(tb, tb_bits, crc24a, 0, 0);
+    printf("transport block %d bits + CRC24A 0x%06X", tb_bits, (unsigned)crc_of_bits(tb, tb_bits, crc24a, 0));
 
     cbs->count = (b + max_cb_bits - crc_len - 1) / (max_cb_bits - crc_len);
     cbs->data_bits = (b + cbs->count - 1) / cbs->count;
@@ -151,8 +153,9 @@ static int dci_as_expected(uint32_t *state)
     attach_crc(dci, dci_bits, crc24c, preset, rnti);
     const int ours = crc_holds(dci, dci_bits, crc24c, preset, rnti);
     const int others = crc_holds(dci, dci_bits, crc24c, preset, rnti ^ 1);
-    printf("DCI of %d bits + CRC24C scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n", dci_bits,
-           rnti, ours ? "passes" : "fails", others ? "passes" : "fails", rnti ^ 1);
+    printf("DCI of %d bits + CRC24C 0x%06X scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n",
+           dci_bits, (unsigned)crc_of_bits(dci, dci_bits, crc24c, preset), rnti, ours ? "passes" : "fails",
+           others ? "passes" : "fails", rnti ^ 1);
     return ours && !others;
 }
 
@@ -167,12 +170,11 @@ int main(void)
 
     CodeBlocks cbs;
     transmit(payload, &cbs);
-    printf("transport block %d bits + CRC24A -> %d code blocks of %d bits + CRC24B\n",
-           tb_bits, cbs.count, (int)cbs.data_bits);
+    printf(" -> %d code blocks of %d bits + CRC24B\n", cbs.count, (int)cbs.data_bits);
 
     int tb_ok;
     int failed = receive(&cbs, &tb_ok);
-    printf("received as sent:  %d code blocks fail CRC24B, transport block %s CRC24A\n", failed,
+    printf("received as sent: %d code blocks fail CRC24B, transport block %s CRC24A\n", failed,
            tb_ok ? "passes" : "fails");
     int status = failed == 0 && tb_ok ? 0 : 1;
 

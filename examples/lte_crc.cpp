@@ -4,14 +4,15 @@
 // transmitter attaches CRC24A to a transport block, cuts it into code blocks
 // and attaches CRC24B to each, and sends a DCI with its CRC24C scrambled by
 // the RNTI; the receiver checks every code block, joins them, checks the
-// transport block and the DCI.  A flipped bit must fail its checks.
+// transport block and the DCI.  A flipped bit must fail its checks.  It
+// prints what lte_crc.c prints, CRC values included.
 //
 // Bit order of TS 38.212: bit 0 of a frame (a0) is the most significant bit
 // of byte 0.  zel::nr::attach(frame, A, model) writes the parity bits
 // p0 .. p(L-1) at bits A .. A+L-1, p0 first; zel::nr::check reads them back.
 #include <algorithm>
 #include <cstdio>
-#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,19 @@ constexpr size_t dci_bits = 43;       // a DCI payload
 constexpr uint32_t rnti = 0x4601;     // C-RNTI of the receiving UE
 
 using Bits = std::vector<uint8_t>;
+
+// The message bits of both examples.
+class Lcg {
+public:
+    bool next_bit()
+    {
+        state_ = state_ * 1103515245u + 12345u;
+        return (state_ >> 30) & 1;
+    }
+
+private:
+    uint32_t state_ = 12345;
+};
 
 Bits zeroed_bits(size_t n)
 {
@@ -73,6 +87,7 @@ CodeBlocks transmit(const Bits &payload)
     Bits tb = zeroed_bits(b);
     copy_bits(tb, 0, payload, 0, tb_bits);
     zel::nr::attach(tb, tb_bits, crc24a);
+    std::printf("transport block %zu bits + CRC24A 0x%06X", tb_bits, zel::crc_bits(crc24a, tb, tb_bits));
 
     const size_t count = (b + max_cb_bits - crc_len - 1) / (max_cb_bits - crc_len);
     CodeBlocks cbs{(b + count - 1) / count, {}};
@@ -111,16 +126,17 @@ void report(const char *what, const Reception &rx)
 
 // A DCI with its CRC, the RNTI XORed onto the last 16 parity bits; a UE
 // with another RNTI finds the CRC wrong.
-bool dci_as_expected(std::mt19937 &rng)
+bool dci_as_expected(Lcg &bits)
 {
     Bits dci = zeroed_bits(dci_bits + crc_len);
     for (size_t i = 0; i < dci_bits; i++)
-        put_bit(dci, i, rng() & 1);
+        put_bit(dci, i, bits.next_bit());
     zel::nr::attach(dci, dci_bits, dci_crc, rnti);
     const bool ours = zel::nr::check(dci, dci_bits, dci_crc, rnti);
     const bool others = zel::nr::check(dci, dci_bits, dci_crc, rnti ^ 1);
-    std::printf("DCI of %zu bits + CRC24C scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n", dci_bits,
-                rnti, ours ? "passes" : "fails", others ? "passes" : "fails", rnti ^ 1);
+    std::printf("DCI of %zu bits + CRC24C 0x%06X scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n",
+                dci_bits, zel::crc_bits(dci_crc, dci, dci_bits), rnti, ours ? "passes" : "fails",
+                others ? "passes" : "fails", rnti ^ 1);
     return ours && !others;
 }
 
@@ -128,15 +144,14 @@ bool dci_as_expected(std::mt19937 &rng)
 
 int main()
 {
-    std::mt19937 rng(12345);
+    Lcg bits;
     Bits payload = zeroed_bits(tb_bits);
     for (size_t i = 0; i < tb_bits; i++)
-        put_bit(payload, i, rng() & 1);
+        put_bit(payload, i, bits.next_bit());
 
     try {
         CodeBlocks cbs = transmit(payload);
-        std::printf("transport block %zu bits + CRC24A -> %zu code blocks of %zu bits + CRC24B\n", tb_bits,
-                    cbs.blocks.size(), cbs.data_bits);
+        std::printf(" -> %zu code blocks of %zu bits + CRC24B\n", cbs.blocks.size(), cbs.data_bits);
 
         const Reception clean = receive(cbs);
         report("received as sent", clean);
@@ -144,10 +159,11 @@ int main()
         const size_t flip = cbs.data_bits / 3;
         cbs.blocks[1][flip / 8] ^= static_cast<uint8_t>(0x80u >> (flip % 8));
         const Reception corrupted = receive(cbs);
-        report("one bit of block 1 flipped", corrupted);
+        const std::string what = "bit " + std::to_string(flip) + " of block 1 flipped";
+        report(what.c_str(), corrupted);
 
         const bool as_expected = clean.failed_blocks == 0 && clean.tb_ok && corrupted.failed_blocks == 1 &&
-                                 !corrupted.tb_ok && dci_as_expected(rng);
+                                 !corrupted.tb_ok && dci_as_expected(bits);
         std::puts(as_expected ? "all checks as expected" : "a check went wrong");
         return as_expected ? 0 : 1;
     } catch (const zel::Error &e) {
