@@ -113,9 +113,25 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
         return zelErrNullPointer;
     if (len < 1)
         return zelErrLength;
+    // The arguments wait in memory while the processor is asked: six stores
+    // and six loads, instead of six registers saved, filled and emptied.
+    Fold fold;
+    {
+        struct {
+            const uint8_t *src;
+            uint64_t poly;
+            const CrcOptPoly *optPoly;
+            uint32_t *crc;
+            int32_t len;
+            uint32_t init;
+        } args{src, poly, optPoly, crc, len, init};
+        asm("" : : "m"(args));
+        fold = available_fold();
+        asm("" : "+m"(args));
+        src = args.src, poly = args.poly, optPoly = args.optPoly, crc = args.crc, len = args.len, init = args.init;
+    }
     const Route &route = routes[route_slot(poly)];
     const bool builtin = route.poly == poly;
-    const Fold fold = available_fold();
     const bool can_fold = fold != Fold::none;
 
     if (can_fold && builtin) {
