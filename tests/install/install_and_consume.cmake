@@ -116,10 +116,12 @@ run("compile with pkg-config"
 list(APPEND programs ${WORK_DIR}/pc-consumer)
 
 # A program that dlopens the library by its soname, finding it through its
-# own run path in the installed tree.
+# own run path in the installed tree.  DT_RPATH rather than DT_RUNPATH: under
+# the sanitizers dlopen is called from their runtime, and only an RPATH of the
+# executable serves every caller in the process.
 run("compile the dlopen consumer"
   ${CXX} -std=c++20 -Wall -Wextra -Werror ${extra_compile} -I${prefix}/${INCLUDEDIR}
-  ${consumer_src}/dlopen_consumer.cpp ${extra_link} -Wl,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/dlopen-consumer)
+  ${consumer_src}/dlopen_consumer.cpp ${extra_link} -Wl,--disable-new-dtags,-rpath,${prefix}/${LIBDIR} -o ${WORK_DIR}/dlopen-consumer)
 list(APPEND programs ${WORK_DIR}/dlopen-consumer)
 
 foreach(program IN LISTS programs)
