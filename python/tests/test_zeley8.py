@@ -7,6 +7,7 @@ import os
 import random
 import re
 import threading
+import time
 from pathlib import Path
 
 import crcmod
@@ -146,6 +147,44 @@ def test_threads_agree():
     for t in threads:
         t.join()
     assert got == want
+
+
+GIL_RELEASING_CALLS = {
+    "crc": lambda data: zeley8.crc("CRC-32", data),
+    "Crc.update": lambda data: zeley8.Crc("CRC-32").update(data),
+    "crc_bits": lambda data: zeley8.crc_bits("gCRC24A", data, 8 * len(data)),
+    "nr.check": lambda data: zeley8.nr.check("gCRC24A", data),
+    "nr.attach": lambda data: zeley8.nr.attach("gCRC24A", data),
+}
+
+
+@pytest.mark.parametrize("call", GIL_RELEASING_CALLS.values(), ids=GIL_RELEASING_CALLS.keys())
+def test_gil_released_for_large_inputs(call):
+    """Python code runs in another thread while a long call holds its buffer:
+    a bytearray cannot grow while exported, and with the GIL held throughout
+    the call no other thread would ever see it so."""
+    data = bytearray(16 << 20)
+    stop = threading.Event()
+
+    def work():
+        while not stop.is_set():
+            call(data)
+
+    worker = threading.Thread(target=work)
+    worker.start()
+    seen_exported = False
+    deadline = time.monotonic() + 30
+    try:
+        while not seen_exported and time.monotonic() < deadline:
+            try:
+                data.append(0)
+                data.pop()
+            except BufferError:
+                seen_exported = True
+    finally:
+        stop.set()
+        worker.join()
+    assert seen_exported
 
 
 # --- bit strings ---------------------------------------------------------------
