@@ -3,6 +3,8 @@
 """The zeley8 module against independent oracles (crcmod, the catalogue's
 published check values and residues, a bit-serial long division written
 here) and its handling of every kind of bad input."""
+import ctypes
+import mmap
 import os
 import random
 import re
@@ -285,6 +287,46 @@ def test_batch_equals_rows(dtype):
     assert verdicts.tolist() == [r % 3 != 0 for r in range(50)]
     empty = zeley8.nr.check(m, np.zeros((0, 24), dtype))
     assert empty.shape == (0,)
+
+
+# --- reads within the buffer ------------------------------------------------------
+
+class GuardedPage:
+    """One page of memory between two inaccessible ones: a read beyond either
+    end of a view placed against a guard crashes the test."""
+
+    def __init__(self):
+        libc = ctypes.CDLL(None, use_errno=True)
+        libc.mprotect.argtypes = [ctypes.c_void_p, ctypes.c_size_t, ctypes.c_int]
+        self.size = mmap.PAGESIZE
+        self.map = mmap.mmap(-1, 3 * self.size)
+        base = ctypes.addressof(ctypes.c_char.from_buffer(self.map))
+        for guard in (base, base + 2 * self.size):
+            assert libc.mprotect(guard, self.size, 0) == 0, ctypes.get_errno()   # PROT_NONE
+
+    def views(self, content):
+        """`content` (a page at most) copied against the leading guard, then
+        against the trailing one (the two may overlap: one at a time)."""
+        n = len(content)
+        assert n <= self.size
+        for start in (self.size, 2 * self.size - n):
+            view = np.frombuffer(self.map, dtype=np.uint8, count=n, offset=start)
+            view[:] = np.frombuffer(content, dtype=np.uint8)
+            yield view
+
+
+def test_reads_stay_within_the_buffer():
+    page = GuardedPage()
+    m, nr = zeley8.model("CRC-32C"), zeley8.model("gCRC24A")
+    for n in list(range(0, 80)) + [4095, 4096]:
+        data = random_bytes(n)
+        for view in page.views(data):
+            assert zeley8.crc(m, view) == zeley8.crc(m, data)
+            assert zeley8.crc_bits(nr, view, 8 * n) == zeley8.crc_bits(nr, data, 8 * n)
+        bits = random_bits(min(n + 24, page.size)).tobytes()
+        for view in page.views(bits):
+            assert np.array_equal(zeley8.nr.attach(nr, view), zeley8.nr.attach(nr, np.frombuffer(bits, np.uint8)))
+            assert zeley8.nr.check(nr, view) == zeley8.nr.check(nr, np.frombuffer(bits, np.uint8))
 
 
 # --- bad input: an exception, never a crash ---------------------------------------
