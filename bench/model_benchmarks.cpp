@@ -10,7 +10,8 @@
 //   model/reflected-rec reflected, catalogue record           (CRC-32/ISCSI)
 //   model/width6, /11   raised to degree 8 and 16             (CRC-6/NR, CRC-11/NR)
 //   bits/width24        crc_bits, 38.212 order, not whole bytes (gCRC24A)
-// Run pinned, e.g. taskset -c 2 zeley8_model_bench --benchmark_repetitions=5.
+// Run pinned, the kinds interleaved, and take the best of each:
+//   taskset -c 2 zeley8_model_bench --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
