@@ -3,12 +3,15 @@
 // Reference arithmetic for the tests, written from the definitions and
 // sharing no code with the library: the CRC of M (L bytes) for P of degree n
 // and initial value I is (M * x^n + I * x^(8L)) mod P, computed as two long
-// divisions; the Barrett quotient floor(x^64 / q) by long division too.
+// divisions; the Barrett quotient floor(x^64 / q) by long division too; and
+// for messages too long to divide bit by bit, products and powers of x
+// modulo P by shift and add.
 #ifndef ZEL_TEST_REFERENCE_H
 #define ZEL_TEST_REFERENCE_H
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 
 namespace ref {
 
@@ -22,9 +25,16 @@ inline int degree(uint64_t poly)
 }
 
 // Remainder of a polynomial fed one coefficient at a time, highest first.
+// A divisor of degree below 1 has no remainder to keep: refused, so that a
+// library fault letting such a polynomial through fails the test instead of
+// dividing forever.
 class Divider {
 public:
-    explicit Divider(uint64_t poly) : poly_(poly), n_(degree(poly)) {}
+    explicit Divider(uint64_t poly) : poly_(poly), n_(degree(poly))
+    {
+        if (n_ < 1)
+            throw std::invalid_argument("reference: divisor of degree below 1");
+    }
     void push(unsigned bit)
     {
         rem_ = (rem_ << 1) | bit;
@@ -72,6 +82,33 @@ inline uint32_t crc(const uint8_t *msg, size_t len, uint64_t poly, uint32_t init
         i.push((init >> b) & 1);
     i.push_zeros(8 * static_cast<uint64_t>(len));
     return static_cast<uint32_t>(m.remainder() ^ i.remainder());
+}
+
+// a * b mod P, for a and b of degree below n.
+inline uint64_t mul_mod(uint64_t a, uint64_t b, uint64_t poly)
+{
+    const int n = Divider(poly).n();
+    uint64_t r = 0;
+    for (int bit = n - 1; bit >= 0; bit--) {
+        r <<= 1;
+        if ((r >> n) & 1)
+            r ^= poly;
+        if ((b >> bit) & 1)
+            r ^= a;
+    }
+    return r;
+}
+
+// x^e mod P by square and multiply.
+inline uint64_t x_pow_mod(uint64_t e, uint64_t poly)
+{
+    uint64_t result = 1, base = 2 % poly;
+    for (; e != 0; e >>= 1) {
+        if (e & 1)
+            result = mul_mod(result, base, poly);
+        base = mul_mod(base, base, poly);
+    }
+    return result;
 }
 
 } // namespace ref

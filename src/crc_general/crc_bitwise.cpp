@@ -4,7 +4,9 @@
 // crc_fixed/shift_register.h.  The initial value is placed in the register
 // as R = I mod x^n; two bytes enter per loop pass (the second byte sits
 // eight bits lower and reaches the top bit only after the first byte's
-// eight steps), then sixteen steps.
+// eight steps), then sixteen steps.  The loop compares the bytes left,
+// len - i, which cannot overflow; i + 2 would at len = INT32_MAX - 1 and
+// INT32_MAX.
 #include "crc_fixed/shift_register.h"
 #include "engines.h"
 
@@ -18,7 +20,7 @@ zelResult ownCrcBitwise(const uint8_t *data, int32_t len, uint64_t poly, uint32_
     uint32_t reg = static_cast<uint32_t>(uint64_t{init} << shift);
 
     int32_t i = 0;
-    for (; i + 2 <= len; i += 2) {
+    for (; len - i >= 2; i += 2) {
         reg ^= (uint32_t{data[i]} << 24) | (uint32_t{data[i + 1]} << 16);
         reg = shift_bits<16>(reg, feedback);
     }

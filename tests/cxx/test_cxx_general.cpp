@@ -107,32 +107,6 @@ TEST(CxxIncremental, PiecesGiveTheWholeCrc)
     }
 }
 
-// Independent arithmetic for the long messages: a * b mod P, x^e mod P.
-uint64_t mul_mod(uint64_t a, uint64_t b, uint64_t poly)
-{
-    const int n = ref::degree(poly);
-    uint64_t r = 0;
-    for (int bit = n - 1; bit >= 0; bit--) {
-        r <<= 1;
-        if ((r >> n) & 1)
-            r ^= poly;
-        if ((b >> bit) & 1)
-            r ^= a;
-    }
-    return r;
-}
-
-uint64_t x_pow_mod(uint64_t e, uint64_t poly)
-{
-    uint64_t result = 1, base = 2 % poly;
-    for (; e != 0; e >>= 1) {
-        if (e & 1)
-            result = mul_mod(result, base, poly);
-        base = mul_mod(base, base, poly);
-    }
-    return result;
-}
-
 // A zero-filled mapping of `size` bytes, backed only where written.
 class SparseBuffer {
 public:
@@ -193,7 +167,7 @@ TEST(CxxGeneral, LongerThanInt32MaxIsCutIntoBlocks)
         uint64_t rem = ref::crc(nullptr, 0, poly, init);
         size_t at = 0;
         for (const Run &r : runs) {
-            rem = mul_mod(rem, x_pow_mod(8 * (r.at - at), poly), poly);
+            rem = ref::mul_mod(rem, ref::x_pow_mod(8 * (r.at - at), poly), poly);
             rem = ref::crc(buf.data() + r.at, r.n, poly, static_cast<uint32_t>(rem));
             at = r.at + r.n;
         }
