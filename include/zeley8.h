@@ -51,7 +51,13 @@ enum {
     zelErrPolyDegree = -228      /* degree of the polynomial not 8, 16, 24 or 32 */
 };
 
-/* Release and processor target of the loaded library. */
+/* Both records have one layout whatever #pragma pack is in force where this
+ * header is included: zelLibVersion is laid out naturally (pack 8) and
+ * CrcOptPoly at pack 4, each between its own push and pop, and every offset
+ * is asserted below. */
+
+/* Release and processor target of the loaded library: 48 bytes. */
+#pragma pack(push, 8)
 typedef struct zelLibVersion {
     int32_t major;
     int32_t minor;
@@ -62,6 +68,7 @@ typedef struct zelLibVersion {
     const char *version;   /* "2022.0.0 (r0x131e93b0)" */
     const char *buildDate; /* "Mmm dd yyyy", day blank-padded */
 } zelLibVersion;
+#pragma pack(pop)
 
 /* Optimisation record of one polynomial: 92 bytes, little-endian, no padding.
  * Filled by zelsGenCRCOptPoly_8u and passed back to zelsCRC_8u.  With
@@ -75,16 +82,31 @@ typedef struct CrcOptPoly {
 } CrcOptPoly;
 #pragma pack(pop)
 
-#ifdef __cplusplus
+/* Compile-time checks in any language version: static_assert from C++11,
+ * _Static_assert from C11, otherwise an array whose size is negative when
+ * the condition fails. */
+#if (defined(__cplusplus) && __cplusplus >= 201103L) || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L)
 #  define ZEL_STATIC_ASSERT(c, m) static_assert(c, m)
-#else
+#elif !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 #  define ZEL_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#else
+#  define ZEL_STATIC_ASSERT_NAME2(line) zel_static_assert_##line
+#  define ZEL_STATIC_ASSERT_NAME(line) ZEL_STATIC_ASSERT_NAME2(line)
+#  define ZEL_STATIC_ASSERT(c, m) typedef char ZEL_STATIC_ASSERT_NAME(__LINE__)[(c) ? 1 : -1]
 #endif
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, major) == 0, "zelLibVersion.major at byte 0");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, minor) == 4, "zelLibVersion.minor at byte 4");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, update) == 8, "zelLibVersion.update at byte 8");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, revision) == 12, "zelLibVersion.revision at byte 12");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, cpuCode) == 16, "zelLibVersion.cpuCode at byte 16");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, name) == 24, "zelLibVersion.name at byte 24");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, version) == 32, "zelLibVersion.version at byte 32");
+ZEL_STATIC_ASSERT(offsetof(zelLibVersion, buildDate) == 40, "zelLibVersion.buildDate at byte 40");
+ZEL_STATIC_ASSERT(sizeof(zelLibVersion) == 48, "zelLibVersion is 48 bytes");
 ZEL_STATIC_ASSERT(offsetof(CrcOptPoly, poly) == 0, "CrcOptPoly.poly at byte 0");
 ZEL_STATIC_ASSERT(offsetof(CrcOptPoly, mu) == 8, "CrcOptPoly.mu at byte 8");
 ZEL_STATIC_ASSERT(offsetof(CrcOptPoly, k) == 16, "CrcOptPoly.k at byte 16");
 ZEL_STATIC_ASSERT(sizeof(CrcOptPoly) == 92, "CrcOptPoly is 92 bytes");
-ZEL_STATIC_ASSERT(offsetof(zelLibVersion, cpuCode) == 16, "cpuCode follows the four numbers");
 
 /* The constant version record; same address on every call, never null. */
 ZEL_API const zelLibVersion *zeleGetLibVersion(void);
