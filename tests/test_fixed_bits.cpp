@@ -192,6 +192,36 @@ TEST(FixedBits, ReadOnlySourceAgainstGuardPage)
     region.set_read_only(false);
 }
 
+// The destination is touched only where the CRC lands: k bytes at offset 0,
+// k + 1 bytes at any other offset.  Pressed against a guard page on either
+// side, a read or write of one byte more faults; the bits around the CRC
+// field keep their values.
+TEST(FixedBits, DestinationAgainstGuardPages)
+{
+    std::mt19937_64 rng(13);
+    GuardedRegion region(4096);
+    for (const BitFn &f : bit_fns) {
+        for (int32_t dst_off = 0; dst_off < 72; dst_off++) {
+            for (int32_t bit_len : {1, 8, 13, 72}) {
+                const std::vector<uint8_t> src = random_bytes(rng, 9);
+                const size_t touched = static_cast<size_t>(dst_off == 0 ? f.k : f.k + 1);
+                const std::vector<uint8_t> before = random_bytes(rng, touched);
+                std::vector<uint8_t> want = before;
+                const std::vector<uint8_t> msg = model_message(src.data(), 0, bit_len);
+                model_place(ref::crc(msg.data(), msg.size(), f.poly, 0), f.k, want.data(), dst_off);
+                for (bool at_end : {false, true}) {
+                    uint8_t *dst = at_end ? region.at_end(before.data(), touched)
+                                          : region.at_start(before.data(), touched);
+                    ASSERT_EQ(f.fn(src.data(), 0, dst, dst_off, bit_len), zelOk);
+                    ASSERT_EQ(std::vector<uint8_t>(dst, dst + touched), want)
+                        << f.name << " dst_off " << dst_off << " bit_len " << bit_len
+                        << (at_end ? " at the end" : " at the start");
+                }
+            }
+        }
+    }
+}
+
 // A destination over the source gets the CRC of the source as it was.
 TEST(FixedBits, OverlappingDestination)
 {

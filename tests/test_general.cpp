@@ -6,7 +6,9 @@
 // without VPCLMULQDQ" (their 128-bit fold).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "guarded.h"
 #include "reference.h"
@@ -37,6 +39,13 @@ const Engine engines[] = {
     {"bitwise fallback", all_features, false, zelWarnBitwiseFallback},
     {"bitwise, no feature", no_features, true, zelOk},
 };
+
+std::string to_hex(uint64_t v)
+{
+    char text[17];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
+    return text;
+}
 
 CrcOptPoly record_for(uint64_t poly)
 {
@@ -85,6 +94,9 @@ TEST(General, AllLengthsAndAlignmentsMatchReference)
             const uint32_t init = static_cast<uint32_t>(rng());
             const uint32_t want = ref::crc(data.data(), static_cast<size_t>(len), poly, init);
             for (const Engine &e : engines) {
+                const bool bitwise = e.features == no_features || (!in_table && !e.with_record);
+                if (bitwise && len > 300)
+                    continue;  // the bitwise engine has no length-dependent paths
                 FeatureSet features(e.features);
                 const zelResult status = in_table && e.features != no_features ? zelOk : e.status;
                 for (int align = 0; align < 16; align++) {
@@ -95,8 +107,6 @@ TEST(General, AllLengthsAndAlignmentsMatchReference)
                                          << " len " << len << " align " << align << " init 0x"
                                          << std::hex << init;
                 }
-                if (len > 300 && e.features == no_features)
-                    break;  // the bitwise engine has no length-dependent paths
             }
         }
     }
@@ -299,6 +309,39 @@ TEST(General, StatusTable)
             EXPECT_EQ(crc, 0xC0FFEE00u) << what;
         else
             EXPECT_EQ(crc, ref::crc(check_digits, 9, row.poly, 0)) << what;
+    }
+}
+
+// Polynomials are compared in all 64 bits: a record made for a polynomial
+// whose low 32 bits are another polynomial does not serve that one, and a
+// built-in polynomial with a bit above x^32 added is no longer built in (bit
+// 32 makes it a polynomial of degree 32 of its own, any higher bit an
+// inadmissible degree).
+TEST(General, PolynomialsAreComparedInAll64Bits)
+{
+    const CrcOptPoly wide = record_for(0x10001ABCD), narrow = record_for(0x1ABCD);
+    for (int32_t answer : {present, absent}) {
+        FeatureAnswer a(answer);
+        EXPECT_EQ(crc_of(check_digits, 9, 0x1ABCD, &wide, 0, zelErrPolyMismatch), 0xDEADBEEFu);
+        EXPECT_EQ(crc_of(check_digits, 9, 0x10001ABCD, &narrow, 0, zelErrPolyMismatch), 0xDEADBEEFu);
+
+        for (uint64_t builtin : table_polys) {
+            for (int bit = 32; bit < 64; bit++) {
+                const uint64_t poly = builtin | uint64_t{1} << bit;
+                if (poly == builtin)
+                    continue;
+                const std::string what = "0x" + to_hex(poly) + " answer " + std::to_string(answer);
+                if (bit == 32) {
+                    const zelResult status = answer == present ? zelWarnBitwiseFallback : zelOk;
+                    EXPECT_EQ(crc_of(check_digits, 9, poly, nullptr, 0, status),
+                              ref::crc(check_digits, 9, poly, 0))
+                        << what;
+                } else {
+                    EXPECT_EQ(crc_of(check_digits, 9, poly, nullptr, 0, zelErrPolyDegree), 0xDEADBEEFu)
+                        << what;
+                }
+            }
+        }
     }
 }
 

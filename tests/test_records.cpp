@@ -49,6 +49,17 @@ TEST(Records, LiteralSampleValues)
         EXPECT_EQ(k, 0u);
 }
 
+// The exponents of the folding plan, derived by hand: a 128-bit block
+// H * x^64 + L carried forward by D bits becomes H * x^(D+64) + L * x^D, and
+// a 32-bit constant in the upper half of a 64-bit multiplicand stands for
+// x^(e+32), so the pair for distance D is e = D - 32 (for L) and D + 32 (for
+// H).  The engine carries blocks by 128j bits for j = 1 to 8 (16-byte folds,
+// lane merges, 1024-bit folds) and the record keeps the pair for j = 16.
+// First comes 64: its multiplier, x^96, folds the top 32 bits of a 128-bit
+// value into the low 96 in the final reduction.
+const int plan_exponents[19] = {64,  96,  160, 224, 288, 352, 416,  480,  544, 608,
+                                672, 736, 800, 864, 928, 992, 1056, 2016, 2080};
+
 TEST(Records, MatchIndependentDerivation)
 {
     std::mt19937_64 rng(21);
@@ -65,7 +76,7 @@ TEST(Records, MatchIndependentDerivation)
         EXPECT_EQ(rec.poly, poly);
         EXPECT_EQ(rec.mu, ref::x64_quotient(scaled)) << std::hex << poly;
         for (int i = 0; i < 19; i++) {
-            EXPECT_EQ(rec.k[i], x_power_mod(zel::fold_exponents[i], scaled)) << std::hex << poly << " k" << i;
+            EXPECT_EQ(rec.k[i], x_power_mod(plan_exponents[i], scaled)) << std::hex << poly << " k" << i;
             EXPECT_EQ(rec.k[i] & ((uint64_t{1} << (32 - n)) - 1), 0u);
         }
     }
