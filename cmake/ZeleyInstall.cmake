@@ -26,6 +26,9 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/tools/zelcrc.1)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/zelcrc.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+if(WIN32 AND ZEL_SHARED_LIBS)
+  install(FILES ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/zeley8.lib DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 
 # The package: the exported targets behind a file that names the licence.
 install(EXPORT zeley8Targets NAMESPACE zeley8:: DESTINATION ${ZEL_CMAKE_PACKAGE_DIR})

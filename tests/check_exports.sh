@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-# The shared library exports exactly the eleven names and needs only
+# The shared library exports exactly the names of zeley8.def and needs only
 # libzelcore (and the C library); no C++ runtime.
+#   check_exports.sh zeley8.def libzeley8.so
 set -eu
-lib=$1
-expected="zeleGetLibVersion zelsCRC16_1u zelsCRC16_8u zelsCRC24a_1u zelsCRC24a_8u zelsCRC24b_1u
-zelsCRC24b_8u zelsCRC24c_1u zelsCRC24c_8u zelsCRC_8u zelsGenCRCOptPoly_8u"
-want=$(printf '%s\n' $expected | sort)
+. "$(dirname "$0")/exports.sh"
+def=$1 lib=$2
+want=$(def_exports "$def" | cut -d' ' -f1 | sort)
 have=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort)
 if [ "$want" != "$have" ]; then
-  echo "exported names differ from the expected eleven:"
+  echo "exported names differ from those of $def:"
   diff <(echo "$want") <(echo "$have") || true
   exit 1
 fi

@@ -20,6 +20,9 @@ struct natural_version {
     const char *name, *version, *buildDate;
 };
 
+/* x^32 + 0x04C11DB7 without a long long constant, which C89 and C++98 lack. */
+#define CRC32_POLY (((uint64_t)1 << 32) | 0x04C11DB7u)
+
 static int fails(const char *what)
 {
     printf("public header under pack(1): %s wrong\n", what);
@@ -49,9 +52,9 @@ int main(void)
 
     if (sizeof rec != 92)
         return fails("CrcOptPoly size");
-    if (zelsGenCRCOptPoly_8u(UINT64_C(0x104C11DB7), &rec) != zelOk || rec.poly != UINT64_C(0x104C11DB7))
+    if (zelsGenCRCOptPoly_8u(CRC32_POLY, &rec) != zelOk || rec.poly != CRC32_POLY)
         return fails("generator");
-    if (zelsCRC_8u(digits, 9, UINT64_C(0x104C11DB7), &rec, 0xFFFFFFFFu, &crc) != zelOk || crc != 0x0376E6E7u)
+    if (zelsCRC_8u(digits, 9, CRC32_POLY, &rec, 0xFFFFFFFFu, &crc) != zelOk || crc != 0x0376E6E7u)
         return fails("general CRC");
     if (zelsCRC24a_8u(digits, 9, &crc) != zelOk || crc != 0xCDE703u)
         return fails("CRC24A");

@@ -2,20 +2,27 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
 # The PE tables of the Windows build, read from the files with objdump:
-# zeley8.dll exports exactly the eleven names and imports ownGetFeature from
-# zelcore.dll by name; zelcore.dll exports ownGetFeature alone; neither, nor
-# any program given after them, needs a DLL beyond zelcore.dll and the
-# system's (no libstdc++, libgcc or winpthread beside them).
-#   check_pe.sh OBJDUMP zeley8.dll zelcore.dll [program.exe ...]
+# zeley8.dll exports exactly the names of zeley8.def under their ordinals and
+# imports ownGetFeature from zelcore.dll by name; zelcore.dll exports
+# ownGetFeature alone; neither, nor any program given after them, needs a DLL
+# beyond zelcore.dll and the system's (no libstdc++, libgcc or winpthread
+# beside them).
+#   check_pe.sh zeley8.def OBJDUMP zeley8.dll zelcore.dll [program.exe ...]
 set -eu
-objdump=$1 lib=$2 core=$3
-shift 3
+. "$(dirname "$0")/../exports.sh"
+def=$1 objdump=$2 lib=$3 core=$4
+shift 4
 failed=0
 fail() { echo "$*"; failed=1; }
 
+# NAME ORDINAL per export, sorted by name: the name table gives each name's
+# index into the address table, which counts from the ordinal base.
 exports() {
-  "$objdump" -p "$1" | sed -n '/^\[Ordinal\/Name Pointer\] Table/,/^$/p' |
-    sed -n 's/^[[:space:]]*\[ *[0-9]*\] \(.*\)$/\1/p' | sort
+  "$objdump" -p "$1" | awk '
+    /Ordinal Base/ { base = $NF }
+    /^\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
+    inside && /^[[:space:]]*$/ { inside = 0 }
+    inside { gsub(/[][]/, " "); print $2, $1 + base }' | sort
 }
 dlls() { "$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'; }
 # By-name imports from one DLL: the member lines of its block.
@@ -33,10 +40,12 @@ system_only() {
   done
 }
 
-want=$(printf '%s\n' zeleGetLibVersion zelsCRC16_1u zelsCRC16_8u zelsCRC24a_1u zelsCRC24a_8u \
-  zelsCRC24b_1u zelsCRC24b_8u zelsCRC24c_1u zelsCRC24c_8u zelsCRC_8u zelsGenCRCOptPoly_8u | sort)
+want=$(def_exports "$def" | sort)
 have=$(exports "$lib")
-[ "$want" = "$have" ] || { fail "zeley8.dll exports differ from the eleven:"; diff <(echo "$want") <(echo "$have") || true; }
+[ "$want" = "$have" ] || {
+  fail "zeley8.dll exports (name, ordinal) differ from $def:"
+  diff <(echo "$want") <(echo "$have") || true
+}
 "$objdump" -p "$lib" | grep -q -E '^Name[[:space:]]+[0-9a-f]+ zeley8\.dll$' || fail "export directory does not name zeley8.dll"
 
 dlls "$lib" | grep -q -x zelcore.dll || fail "zeley8.dll does not import zelcore.dll: $(dlls "$lib" | xargs)"
@@ -44,7 +53,7 @@ core_imports=$(imports_from "$lib" zelcore.dll)
 [ "$core_imports" = ownGetFeature ] || fail "zeley8.dll imports from zelcore.dll: '${core_imports}', want ownGetFeature by name"
 system_only "$lib" 'zelcore\.dll'
 
-[ "$(exports "$core")" = ownGetFeature ] || fail "zelcore.dll exports: $(exports "$core" | xargs)"
+[ "$(exports "$core" | cut -d' ' -f1)" = ownGetFeature ] || fail "zelcore.dll exports: $(exports "$core" | xargs)"
 system_only "$core" ''
 
 for program in "$@"; do

@@ -34,21 +34,19 @@ F *as(F *, FARPROC p)
     return reinterpret_cast<F *>(reinterpret_cast<uintptr_t>(p));
 }
 
-// The eleven exports and the functions this program imported under them.
-const std::map<std::string, uintptr_t> &expected_exports()
+// The exports of zeley8.def (generated from it: name and ordinal) and the
+// functions this program imported under those names.
+struct Expected {
+    uintptr_t imported;
+    WORD ordinal;
+};
+
+const std::map<std::string, Expected> &expected_exports()
 {
-    static const std::map<std::string, uintptr_t> names = {
-        {"zeleGetLibVersion", address(&zeleGetLibVersion)},
-        {"zelsCRC16_8u", address(&zelsCRC16_8u)},
-        {"zelsCRC24a_8u", address(&zelsCRC24a_8u)},
-        {"zelsCRC24b_8u", address(&zelsCRC24b_8u)},
-        {"zelsCRC24c_8u", address(&zelsCRC24c_8u)},
-        {"zelsCRC16_1u", address(&zelsCRC16_1u)},
-        {"zelsCRC24a_1u", address(&zelsCRC24a_1u)},
-        {"zelsCRC24b_1u", address(&zelsCRC24b_1u)},
-        {"zelsCRC24c_1u", address(&zelsCRC24c_1u)},
-        {"zelsGenCRCOptPoly_8u", address(&zelsGenCRCOptPoly_8u)},
-        {"zelsCRC_8u", address(&zelsCRC_8u)},
+    static const std::map<std::string, Expected> names = {
+#define ZEL_EXPORT(name, ordinal) {#name, {address(&name), ordinal}},
+#include "zeley8_exports.inc"
+#undef ZEL_EXPORT
     };
     return names;
 }
@@ -128,7 +126,9 @@ TEST(ExportTable, ExactlyTheElevenNames)
         EXPECT_FALSE(rva >= dir.VirtualAddress && rva < dir.VirtualAddress + dir.Size)
             << name << " is a forwarder";
         // The table entry is the function this program imported by that name.
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(image.at<uint8_t>(rva)), expected_exports().at(name)) << name;
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(image.at<uint8_t>(rva)), expected_exports().at(name).imported)
+            << name;
+        EXPECT_EQ(exp->Base + ordinals[i], expected_exports().at(name).ordinal) << name;
     }
     EXPECT_EQ(seen.size(), expected_exports().size());
 }
@@ -137,10 +137,12 @@ TEST(ExportTable, EveryNameResolvesToItsFunction)
 {
     HMODULE module = GetModuleHandleW(L"zeley8.dll");
     ASSERT_NE(module, nullptr);
-    for (const auto &[name, imported] : expected_exports()) {
+    for (const auto &[name, e] : expected_exports()) {
         const FARPROC p = GetProcAddress(module, name.c_str());
         ASSERT_NE(p, nullptr) << name;
-        EXPECT_EQ(address(p), imported) << name;
+        EXPECT_EQ(address(p), e.imported) << name;
+        EXPECT_EQ(address(GetProcAddress(module, MAKEINTRESOURCEA(e.ordinal))), e.imported)
+            << name << " by ordinal " << e.ordinal;
     }
     for (const char *internal : {"DllMain", "DllMainCRTStartup", "ownGetFeature", "ownCrcFold"})
         EXPECT_EQ(GetProcAddress(module, internal), nullptr) << internal;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The version resource of zeley8.dll, read back from the loaded module's file
-// the way Explorer and installers read it.
+// The version resources of zeley8.dll, zelcore.dll and zelcrc.exe, read back
+// from the files the way Explorer and installers read them.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -13,7 +13,12 @@
 
 namespace {
 
-std::wstring module_path(const wchar_t *name)
+std::wstring widen(const std::string &s)
+{
+    return std::wstring(s.begin(), s.end());
+}
+
+std::wstring loaded_module_path(const wchar_t *name)
 {
     HMODULE module = GetModuleHandleW(name);
     if (module == nullptr)
@@ -24,95 +29,126 @@ std::wstring module_path(const wchar_t *name)
     return path;
 }
 
-class VersionResource : public ::testing::Test {
-protected:
-    void SetUp() override
+// The version resource of one file.
+class VersionInfo {
+public:
+    explicit VersionInfo(const std::wstring &path)
     {
-        const std::wstring path = module_path(L"zeley8.dll");
-        ASSERT_FALSE(path.empty()) << "zeley8.dll is not loaded";
         DWORD ignored = 0;
         const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &ignored);
-        ASSERT_NE(size, 0u) << "no version resource, error " << GetLastError();
+        if (size == 0)
+            return;
         data_.resize(size);
-        ASSERT_TRUE(GetFileVersionInfoW(path.c_str(), 0, size, data_.data()));
+        if (!GetFileVersionInfoW(path.c_str(), 0, size, data_.data()))
+            data_.clear();
+    }
+    bool present() const { return !data_.empty(); }
+
+    const VS_FIXEDFILEINFO *fixed()
+    {
+        VS_FIXEDFILEINFO *info = nullptr;
+        UINT len = 0;
+        if (!VerQueryValueW(data_.data(), L"\\", reinterpret_cast<void **>(&info), &len) || len < sizeof *info)
+            return nullptr;
+        return info;
+    }
+
+    std::vector<WORD> translation()
+    {
+        WORD *t = nullptr;
+        UINT len = 0;
+        if (!VerQueryValueW(data_.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&t), &len))
+            return {};
+        return std::vector<WORD>(t, t + len / sizeof(WORD));
     }
 
     // The string value `name` in the block of the first translation.
     std::wstring string_value(const wchar_t *name)
     {
-        struct Translation {
-            WORD language, codepage;
-        };
-        Translation *t = nullptr;
-        UINT len = 0;
-        if (!VerQueryValueW(data_.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&t), &len) ||
-            len < sizeof *t)
+        const std::vector<WORD> t = translation();
+        if (t.size() < 2)
             return L"<no translation>";
         wchar_t key[128];
-        swprintf(key, 128, L"\\StringFileInfo\\%04x%04x\\%ls", t->language, t->codepage, name);
+        swprintf(key, 128, L"\\StringFileInfo\\%04x%04x\\%ls", t[0], t[1], name);
         wchar_t *value = nullptr;
+        UINT len = 0;
         if (!VerQueryValueW(data_.data(), key, reinterpret_cast<void **>(&value), &len) || value == nullptr)
             return L"<missing>";
         return std::wstring(value);
     }
 
+private:
     std::vector<unsigned char> data_;
 };
 
-TEST_F(VersionResource, FixedFileInfo)
+struct Module {
+    const wchar_t *file;
+    std::wstring path;
+    DWORD type;
+    const wchar_t *description;
+};
+
+// zeley8.dll as this program loaded it; the real zelcore.dll (the program
+// runs against a test double) and zelcrc.exe from the build's bin directory.
+std::vector<Module> modules()
 {
-    VS_FIXEDFILEINFO *info = nullptr;
-    UINT len = 0;
-    ASSERT_TRUE(VerQueryValueW(data_.data(), L"\\", reinterpret_cast<void **>(&info), &len));
-    ASSERT_GE(len, sizeof *info);
-    EXPECT_EQ(info->dwSignature, 0xFEEF04BDu);
-    EXPECT_EQ(HIWORD(info->dwFileVersionMS), 2022);
-    EXPECT_EQ(LOWORD(info->dwFileVersionMS), 0);
-    EXPECT_EQ(HIWORD(info->dwFileVersionLS), 0);
-    EXPECT_EQ(LOWORD(info->dwFileVersionLS), 1);
-    EXPECT_EQ(info->dwProductVersionMS, info->dwFileVersionMS);
-    EXPECT_EQ(info->dwProductVersionLS, info->dwFileVersionLS);
-    EXPECT_EQ(info->dwFileType, static_cast<DWORD>(VFT_DLL));
-    EXPECT_EQ(info->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
-    EXPECT_EQ(info->dwFileFlags & info->dwFileFlagsMask, 0u);
+    const std::wstring bin = widen(ZEL_TEST_BIN_DIR) + L"/";
+    return {
+        {L"zeley8.dll", loaded_module_path(L"zeley8.dll"), VFT_DLL, L"zeley8.dll is an zelE dynamic library"},
+        {L"zelcore.dll", bin + L"zelcore.dll", VFT_DLL, L"zelcore.dll is the zelE processor-feature library"},
+        {L"zelcrc.exe", bin + L"zelcrc.exe", VFT_APP, L"zelcrc.exe computes CRCs with zeley8"},
+    };
 }
 
-TEST_F(VersionResource, Translation)
+std::string narrow(const std::wstring &s)
 {
-    WORD *t = nullptr;
-    UINT len = 0;
-    ASSERT_TRUE(VerQueryValueW(data_.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void **>(&t), &len));
-    ASSERT_EQ(len, 4u);
-    EXPECT_EQ(t[0], 0x0409);  // U.S. English
-    EXPECT_EQ(t[1], 1200);    // UTF-16
+    return std::string(s.begin(), s.end());
 }
 
-TEST_F(VersionResource, Strings)
-{
-    EXPECT_EQ(string_value(L"FileVersion"), L"2022,0,0,1");
-    EXPECT_EQ(string_value(L"ProductVersion"), L"2022.0.0 (r0x131e93b0)");
-    EXPECT_EQ(string_value(L"FileDescription"), L"zeley8.dll is an zelE dynamic library");
-    EXPECT_EQ(string_value(L"InternalName"), L"zeley8.dll");
-    EXPECT_EQ(string_value(L"OriginalFilename"), L"zeley8.dll");
-}
-
-// Resource and version record come from the same release settings.
-TEST_F(VersionResource, AgreesWithTheVersionRecord)
+TEST(VersionResource, FixedFileInfo)
 {
     const zelLibVersion *v = zeleGetLibVersion();
-    ASSERT_NE(v, nullptr);
-    const std::string text(v->version);
-    EXPECT_EQ(string_value(L"ProductVersion"), std::wstring(text.begin(), text.end()));
+    for (Module &m : modules()) {
+        SCOPED_TRACE(narrow(m.file));
+        VersionInfo info(m.path);
+        ASSERT_TRUE(info.present()) << "no version resource in " << narrow(m.path);
+        const VS_FIXEDFILEINFO *f = info.fixed();
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->dwSignature, 0xFEEF04BDu);
+        EXPECT_EQ(HIWORD(f->dwFileVersionMS), 2022);
+        EXPECT_EQ(LOWORD(f->dwFileVersionMS), 0);
+        EXPECT_EQ(HIWORD(f->dwFileVersionLS), 0);
+        EXPECT_EQ(LOWORD(f->dwFileVersionLS), 1);
+        // The release numbers are the version record's.
+        EXPECT_EQ(HIWORD(f->dwFileVersionMS), v->major);
+        EXPECT_EQ(LOWORD(f->dwFileVersionMS), v->minor);
+        EXPECT_EQ(HIWORD(f->dwFileVersionLS), v->update);
+        EXPECT_EQ(f->dwProductVersionMS, f->dwFileVersionMS);
+        EXPECT_EQ(f->dwProductVersionLS, f->dwFileVersionLS);
+        EXPECT_EQ(f->dwFileType, m.type);
+        EXPECT_EQ(f->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
+        EXPECT_EQ(f->dwFileFlags & f->dwFileFlagsMask, 0u);
+        EXPECT_EQ(info.translation(), (std::vector<WORD>{0x0409, 1200}));  // U.S. English, UTF-16
+    }
+}
 
-    VS_FIXEDFILEINFO *info = nullptr;
-    UINT len = 0;
-    ASSERT_TRUE(VerQueryValueW(data_.data(), L"\\", reinterpret_cast<void **>(&info), &len));
-    EXPECT_EQ(HIWORD(info->dwFileVersionMS), v->major);
-    EXPECT_EQ(LOWORD(info->dwFileVersionMS), v->minor);
-    EXPECT_EQ(HIWORD(info->dwFileVersionLS), v->update);
-    wchar_t fields[64];
-    swprintf(fields, 64, L"%d,%d,%d,%d", v->major, v->minor, v->update, LOWORD(info->dwFileVersionLS));
-    EXPECT_EQ(string_value(L"FileVersion"), fields);
+TEST(VersionResource, Strings)
+{
+    const std::wstring version_text = widen(zeleGetLibVersion()->version);
+    for (Module &m : modules()) {
+        SCOPED_TRACE(narrow(m.file));
+        VersionInfo info(m.path);
+        ASSERT_TRUE(info.present()) << "no version resource in " << narrow(m.path);
+        EXPECT_EQ(info.string_value(L"FileVersion"), L"2022,0,0,1");
+        EXPECT_EQ(info.string_value(L"ProductVersion"), L"2022.0.0 (r0x131e93b0)");
+        EXPECT_EQ(info.string_value(L"ProductVersion"), version_text);
+        EXPECT_EQ(info.string_value(L"FileDescription"), m.description);
+        EXPECT_EQ(info.string_value(L"InternalName"), m.file);
+        EXPECT_EQ(info.string_value(L"OriginalFilename"), m.file);
+        EXPECT_EQ(info.string_value(L"ProductName"), L"zeley8");
+        EXPECT_EQ(info.string_value(L"CompanyName"), L"the zeley8 authors");
+        EXPECT_EQ(info.string_value(L"LegalCopyright"), L"Copyright (c) the zeley8 authors. BSD-3-Clause.");
+    }
 }
 
 } // namespace
