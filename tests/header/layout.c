@@ -41,9 +41,11 @@ int main(void)
         return fails("zelLibVersion size");
     if (v->major != 2022 || v->revision != 320770992 || n->revision != v->revision)
         return fails("version numbers");
-    if (memcmp(v->cpuCode, "y8\0\0", 4) != 0)
+    /* The processor target this program was built against, as test_version
+     * checks it in full: its code, zero-padded, and its name. */
+    if (strncmp(v->cpuCode, ZEL_TEST_TARGET_CODE, 4) != 0)
         return fails("cpuCode");
-    if (v->name != n->name || strcmp(v->name, "zelE SSE4.2 (y8)") != 0)
+    if (v->name != n->name || strcmp(v->name, ZEL_TEST_TARGET_NAME) != 0)
         return fails("name");
     if (v->version != n->version || strcmp(v->version, "2022.0.0 (r0x131e93b0)") != 0)
         return fails("version");
