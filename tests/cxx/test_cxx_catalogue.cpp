@@ -140,6 +140,9 @@ TEST(CxxCatalogue, RecordsAreTheGeneratorsAndCoverTheCatalogue)
         const uint64_t poly = zel::detail::engine_poly(m);
         EXPECT_TRUE(zel::detail::degree_admitted(zel::detail::degree_of(poly))) << name_of(m);
         EXPECT_NE(zel::detail::is_builtin(poly), zel::detail::catalogue_record(poly) != nullptr) << name_of(m);
+        // So the general entry folds every model: zelOk, never the bit-serial fallback's warning.
+        uint32_t crc = 0;
+        EXPECT_EQ(zelsCRC_8u(digits, 9, poly, zel::detail::catalogue_record(poly), 0, &crc), zelOk) << name_of(m);
     }
     std::mt19937_64 rng(41);
     for (int trial = 0; trial < 200; trial++) {
