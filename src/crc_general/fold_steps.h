@@ -198,6 +198,32 @@ ZEL_FOLD_INLINE __m128i fold_eight_lanes(const uint8_t *&p, const uint8_t *end, 
     return _mm_xor_si128(s, _mm_xor_si128(fold(v6, c.fold_by(1)), v7));
 }
 
+// State after every whole block of a message of L >= 32 bytes, S ==
+// M[0..L - L mod 16) + I' * x^(...).  Under the Windows x64 convention the
+// loops' registers xmm6-xmm15 must be saved and restored: kept out of line
+// there, so that shorter messages do not pay for it.
+#if defined(_WIN32)
+#define ZEL_FOLD_BULK [[gnu::noinline]]
+#else
+#define ZEL_FOLD_BULK ZEL_FOLD_INLINE
+#endif
+template <class Constants>
+ZEL_FOLD_BULK __m128i fold_whole_blocks(const uint8_t *p, int32_t len, __m128i init_block, const Constants &c)
+{
+    const uint8_t *const end = p + len;
+    __m128i state;
+    if (len >= 256) {
+        state = fold_eight_lanes(p, end, init_block, c);
+    } else {
+        state = _mm_xor_si128(load_block(p), init_block);
+        p += 16;
+    }
+    if (const size_t blocks = static_cast<size_t>(end - p) / 16; blocks != 0)
+        state = fold_blocks_sse(p, blocks, state, c.fold_by(1).v, c.fold_by(2).v, byte_reverse());
+    return state;
+}
+#undef ZEL_FOLD_BULK
+
 // The whole engine.  Constants supplies fold_by(j) (the pair for F_128j,
 // j = 1..8), reduce() and barrett(s).
 template <class Constants>
@@ -213,23 +239,12 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
     if (len < 16)
         return final_reduce(short_state(p, len, init_top), c.reduce(), c.barrett(s), s);
 
-    const uint8_t *const end = p + len;
     const __m128i init_block = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(init_top)), 12);
-    const ConstPair k128 = c.fold_by(1);
-    __m128i state;
-    if (len >= 256) {
-        state = fold_eight_lanes(p, end, init_block, c);
-    } else {
-        state = _mm_xor_si128(load_block(p), init_block);
-        p += 16;
-    }
-    if (const size_t blocks = static_cast<size_t>(end - p) / 16; blocks != 0) {
-        state = fold_blocks_sse(p, blocks, state, k128.v, c.fold_by(2).v, byte_reverse());
-        p += 16 * blocks;
-    }
-    if (end != p)
-        state = fold_tail(state, end - 16, static_cast<int>(end - p), k128);
-    return final_reduce(state, c.reduce(), c.barrett(s), s);
+    const __m128i state = len < 32 ? _mm_xor_si128(load_block(p), init_block)
+                                   : fold_whole_blocks(p, len, init_block, c);
+    const int tail = len % 16;
+    return final_reduce(tail == 0 ? state : fold_tail(state, p + len - 16, tail, c.fold_by(1)), c.reduce(),
+                        c.barrett(s), s);
 }
 
 #undef ZEL_FOLD_INLINE
