@@ -4,7 +4,8 @@
 # A wide processor target's library: VEX encoding throughout (no legacy-SSE
 # instruction, so no stall on a dirty upper vector state), no AVX-512 unless
 # the target's code generation has it, and carry-less multiplication only
-# inside the folding engines, 256 bits wide where the target folds so.
+# inside the folding engines (and their out-of-line steps in zel::fold), 256
+# bits wide where the target folds so.
 #   check_vex_instructions.sh LIBRARY VECTOR_BITS with-avx512|without-avx512
 set -eu
 lib=$1 bits=$2 avx512=$3
@@ -20,7 +21,7 @@ if [ "$avx512" = without-avx512 ]; then
   evex=$(echo "$insns" | grep -E '%zmm|%k[0-7]|\{1to|%[xy]mm(1[6-9]|2[0-9]|3[01])' || true)
   [ -z "$evex" ] || { echo "AVX-512 instructions in a target without it:"; echo "$evex" | head; exit 1; }
 fi
-outside=$(echo "$insns" | awk -F'\t' '$2 ~ /pclmul/ {print $1}' | sort -u | grep -v -E 'ownCrcFold' || true)
+outside=$(echo "$insns" | awk -F'\t' '$2 ~ /pclmul/ {print $1}' | sort -u | grep -v -E 'ownCrcFold|_ZN3zel4fold' || true)
 [ -z "$outside" ] || { echo "carry-less multiplication outside the folding engines: $outside"; exit 1; }
 echo "$insns" | grep -q -E 'vpclmul[a-z]*\s+.*%xmm' || { echo "no 128-bit carry-less multiplication"; exit 1; }
 if [ "$bits" -ge 256 ]; then

@@ -50,11 +50,7 @@ private:
 zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                      const CrcOptPoly *record, uint32_t *crc)
 {
-#if defined(__AVX__)
-    *crc = fold::fold_crc_lanes<fold::Xmm>(data, init, len, degree, RecordConstants(record));
-#else
-    *crc = fold::fold_crc(data, init, len, degree, RecordConstants(record));
-#endif
+    *crc = fold::fold_crc<fold::NarrowBlocks>(data, init, len, degree, RecordConstants(record));
     return zelOk;
 }
 
@@ -62,7 +58,7 @@ zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t de
 zelResult ownCrcFoldWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                          const CrcOptPoly *record, uint32_t *crc)
 {
-    *crc = fold::fold_crc_lanes<fold::Ymm>(data, init, len, degree, RecordConstants(record));
+    *crc = fold::fold_crc<fold::LaneBlocks<fold::Ymm>>(data, init, len, degree, RecordConstants(record));
     return zelOk;
 }
 #endif

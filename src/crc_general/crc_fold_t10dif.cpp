@@ -34,11 +34,7 @@ struct T10DifConstants {
 zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                            const CrcOptPoly *, uint32_t *crc)
 {
-#if defined(__AVX__)
-    *crc = fold::fold_crc_lanes<fold::Xmm>(data, init, len, degree, T10DifConstants{});
-#else
-    *crc = fold::fold_crc(data, init, len, degree, T10DifConstants{});
-#endif
+    *crc = fold::fold_crc<fold::NarrowBlocks>(data, init, len, degree, T10DifConstants{});
     return zelOk;
 }
 
@@ -46,7 +42,7 @@ zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int3
 zelResult ownCrcFoldT10DifWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                                const CrcOptPoly *, uint32_t *crc)
 {
-    *crc = fold::fold_crc_lanes<fold::Ymm>(data, init, len, degree, T10DifConstants{});
+    *crc = fold::fold_crc<fold::LaneBlocks<fold::Ymm>>(data, init, len, degree, T10DifConstants{});
     return zelOk;
 }
 #endif

@@ -4,10 +4,12 @@
 // processor targets: Xmm (one 16-byte block per register, PCLMULQDQ) or Ymm
 // (two blocks per register, VPCLMULQDQ folding each 128-bit half).  The
 // mathematics, the short paths, the tail and the final reduction are those
-// of fold_steps.h; what differs is how the bulk of the message is folded.
+// of fold_steps.h's fold_crc; what differs is how the whole blocks of a
+// message from 32 bytes are folded (LaneBlocks, its Blocks parameter).
 //
 // Plan, with W the vector width in bytes and N lanes of W bytes each
-// (N = 8, or the largest power of two with N * W <= L for shorter messages):
+// (N = 8, or the largest power of two with N * W <= L for shorter messages,
+// L >= 32):
 //   - lane j takes the W bytes at j * W; the initial value joins lane 0;
 //   - passes: while N * W bytes remain, every lane folds forward by N * W
 //     bytes (8NW bits) and absorbs the next W bytes of its own;
@@ -17,7 +19,7 @@
 //     down to one lane;
 //   - one Ymm lane holds two blocks, the earlier in its low half:
 //         S = F_128(low) ^ high;
-//   - under 16 bytes remain after the lanes: the tail, then the reduction.
+//   - under 16 bytes remain after the lanes: fold_crc's tail and reduction.
 // Folding distances used: 128 * j bits for j = 1, 2, 4, 8 (Xmm) and
 // j = 2, 4, 8, 16 (Ymm); F_2048 takes the record's pair for x^2016, x^2080.
 #ifndef ZEL_FOLD_LANES_H
@@ -32,6 +34,11 @@
 namespace zel::fold {
 
 #define ZEL_LANES_INLINE [[gnu::always_inline]] inline
+#if defined(_WIN32)
+#define ZEL_LANES_BULK [[gnu::noinline]]
+#else
+#define ZEL_LANES_BULK ZEL_LANES_INLINE
+#endif
 
 struct Xmm {
     using Reg = __m128i;
@@ -119,39 +126,36 @@ ZEL_LANES_INLINE __m128i start_lanes(const uint8_t *&p, const uint8_t *end, __m1
     return fold_lanes<V, n>(p, end, v, c);
 }
 
-// The whole engine with lanes of V.  Constants supplies fold_by(j) (the
-// pair for F_128j, j = 1, 2, 4, 8 and, for Ymm, 16), reduce() and
-// barrett(s).
-template <class V, class Constants>
-ZEL_LANES_INLINE uint32_t fold_crc_lanes(const uint8_t *p, uint32_t init, int32_t len, int32_t degree,
-                                         const Constants &c)
-{
-    const int s = 32 - degree;
-    const uint32_t init_top = init << s;
-    if (len < 4)
-        return barrett_reduce(tiny_dividend(p, len, init_top), c.barrett(s), s);
-    if (len < 16)
-        return final_reduce(short_state(p, len, init_top), c.reduce(), c.barrett(s), s);
+// Every whole block of a message of L >= 32 bytes in lanes of V, for
+// fold_crc: the largest number of lanes the message fills, at most eight.
+// Out of line on Windows, where the lanes' registers xmm6-xmm15 are saved.
+template <class V>
+struct LaneBlocks {
+    template <class Constants>
+    ZEL_LANES_BULK static __m128i whole_blocks(const uint8_t *p, int32_t len, __m128i init_block,
+                                               const Constants &c)
+    {
+        const uint8_t *const end = p + len;
+        if (len >= 8 * V::bytes)
+            return start_lanes<V, 8>(p, end, init_block, c);
+        if (len >= 4 * V::bytes)
+            return start_lanes<V, 4>(p, end, init_block, c);
+        if (len >= 2 * V::bytes)
+            return start_lanes<V, 2>(p, end, init_block, c);
+        return start_lanes<V, 1>(p, end, init_block, c);
+    }
+};
 
-    const uint8_t *const end = p + len;
-    const __m128i init_block = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(init_top)), 12);
-    __m128i state;
-    if (len >= 8 * V::bytes)
-        state = start_lanes<V, 8>(p, end, init_block, c);
-    else if (len >= 4 * V::bytes)
-        state = start_lanes<V, 4>(p, end, init_block, c);
-    else if (len >= 2 * V::bytes)
-        state = start_lanes<V, 2>(p, end, init_block, c);
-    else if (len >= V::bytes)
-        state = start_lanes<V, 1>(p, end, init_block, c);
-    else  // Ymm, 16..31 bytes
-        state = start_lanes<Xmm, 1>(p, end, init_block, c);
-    if (end != p)
-        state = fold_tail(state, end - 16, static_cast<int>(end - p), c.fold_by(1));
-    return final_reduce(state, c.reduce(), c.barrett(s), s);
-}
+// The 128-bit fold of this build: the legacy-SSE loops of the baseline, or
+// Xmm lanes where the code generation is VEX.
+#if defined(__AVX__)
+using NarrowBlocks = LaneBlocks<Xmm>;
+#else
+using NarrowBlocks = SseBlocks;
+#endif
 
 #undef ZEL_LANES_INLINE
+#undef ZEL_LANES_BULK
 
 } // namespace zel::fold
 

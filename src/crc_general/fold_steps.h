@@ -224,9 +224,21 @@ ZEL_FOLD_BULK __m128i fold_whole_blocks(const uint8_t *p, int32_t len, __m128i i
 }
 #undef ZEL_FOLD_BULK
 
+// The whole blocks in this file's legacy-SSE loops; the VEX-encoded targets
+// fold them in lanes of their vector width instead (fold_lanes.h).
+struct SseBlocks {
+    template <class Constants>
+    ZEL_FOLD_INLINE static __m128i whole_blocks(const uint8_t *p, int32_t len, __m128i init_block,
+                                                const Constants &c)
+    {
+        return fold_whole_blocks(p, len, init_block, c);
+    }
+};
+
 // The whole engine.  Constants supplies fold_by(j) (the pair for F_128j,
-// j = 1..8), reduce() and barrett(s).
-template <class Constants>
+// j = 1..8, and 16 for 256-bit lanes), reduce() and barrett(s); Blocks
+// folds the whole blocks of a message from 32 bytes.
+template <class Blocks = SseBlocks, class Constants>
 ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, int32_t degree,
                                   const Constants &c)
 {
@@ -241,7 +253,7 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
 
     const __m128i init_block = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(init_top)), 12);
     const __m128i state = len < 32 ? _mm_xor_si128(load_block(p), init_block)
-                                   : fold_whole_blocks(p, len, init_block, c);
+                                   : Blocks::whole_blocks(p, len, init_block, c);
     const int tail = len % 16;
     return final_reduce(tail == 0 ? state : fold_tail(state, p + len - 16, tail, c.fold_by(1)), c.reduce(),
                         c.barrett(s), s);
