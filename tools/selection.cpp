@@ -15,19 +15,12 @@
 namespace zelcrc {
 namespace {
 
-constexpr std::string_view check_message = "123456789";
-
 constexpr std::array required_fields = {"width", "poly", "init", "refin", "refout", "xorout"};
 constexpr std::array optional_fields = {"name", "check", "residue"};
 
 bool same_ignoring_case(std::string_view a, std::string_view b)
 {
     return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-uint32_t check_of(const zel::Model &model)
-{
-    return zel::crc(model, {reinterpret_cast<const uint8_t *>(check_message.data()), check_message.size()});
 }
 
 // "key=value key="quoted value" ..." -> key -> value.
@@ -132,15 +125,19 @@ Selection parse_notation(std::string_view text)
     model.refout = parse_bool("refout", fields.find("refout")->second);
     model.xorout = parse_number("xorout", fields.find("xorout")->second);
     require_computable(model);
-    model.check = check_of(model);
+    model = zel::make_model({}, model.width, model.poly, model.init, model.refin, model.refout, model.xorout);
     if (const auto check = fields.find("check"); check != fields.end()) {
         const uint32_t given = parse_number("check", check->second);
         if (given != model.check)
             throw BadValue("check=0x" + hex_digits(given, model.width) + ", but these parameters give 0x" +
                            hex_digits(model.check, model.width) + " for \"123456789\"");
     }
-    if (const auto residue = fields.find("residue"); residue != fields.end())
-        model.residue = parse_number("residue", residue->second);
+    if (const auto residue = fields.find("residue"); residue != fields.end()) {
+        const uint32_t given = parse_number("residue", residue->second);
+        if (given != model.residue)
+            throw BadValue("residue=0x" + hex_digits(given, model.width) + ", but these parameters give 0x" +
+                           hex_digits(model.residue, model.width));
+    }
     const auto name = fields.find("name");
     // The label lets -c find the model again: the parameters, and the name.
     selection.label = notation(model);
@@ -198,11 +195,9 @@ Selection select_library_poly(uint64_t poly, std::string_view poly_text, uint32_
     if (degree < 32 && init >> degree != 0)
         throw BadValue("--init 0x" + hex_digits(init, std::bit_width(init)) + " has more bits than --poly's degree " +
                        std::to_string(degree));
-    zel::Model model{};
-    model.width = degree;
-    model.poly = static_cast<uint32_t>(poly ^ uint64_t{1} << degree); // the catalogue leaves out x^n
-    model.init = init;
-    model.check = check_of(model);
+    // The catalogue's notation leaves out the x^n term.
+    const zel::Model model =
+        zel::make_model({}, degree, static_cast<uint32_t>(poly ^ uint64_t{1} << degree), init, false, false, 0);
     return {model, nullptr, notation(model)};
 }
 

@@ -174,6 +174,29 @@ private:
     return detail::output(m, detail::register_of(m, crc_b) ^ carried);
 }
 
+// The register (reflected as the output is) that any message followed by its
+// CRC leaves, before xorout: the CRC field brings X = xorout as the register
+// sees it, so the register ends at x^width * X mod P, X's bits shifted in
+// from zero.
+[[nodiscard]] constexpr uint32_t residue(const Model &m) noexcept
+{
+    const uint32_t x = m.refout ? detail::reflect(m.xorout, m.width) : m.xorout;
+    const uint32_t reg = detail::shift_in(0, m.width, m.poly, x, m.width);
+    return m.refout ? detail::reflect(reg, m.width) : reg;
+}
+
+// A model from the catalogue's six parameters, with its check and residue
+// derived.  Error(zelErrPolyDegree) for parameters no call can compute.
+[[nodiscard]] inline Model make_model(std::string_view name, int width, uint32_t poly, uint32_t init, bool refin,
+                                      bool refout, uint32_t xorout)
+{
+    Model m{name, width, poly, init, refin, refout, xorout, 0, 0};
+    validate(m);
+    m.check = crc(m, std::string_view("123456789"));
+    m.residue = residue(m);
+    return m;
+}
+
 } // namespace zel
 
 #endif

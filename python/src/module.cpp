@@ -41,18 +41,6 @@ auto gil_released_if(bool release, F &&compute)
     return compute();
 }
 
-// The register after a valid codeword, before the final XOR, reflected for
-// a refout model: a valid codeword leaves x^w * X mod P in the register, X
-// being the final XOR as the register sees it (reflected when the output
-// is), that is X's w bits shifted in from a zero register.
-uint32_t residue_of(const zel::Model &m)
-{
-    using zel::detail::reflect;
-    const uint32_t x = m.refout ? reflect(m.xorout, m.width) : m.xorout;
-    const uint32_t r = zel::detail::shift_in(0, m.width, m.poly, x, m.width);
-    return m.refout ? reflect(r, m.width) : r;
-}
-
 // A model that owns the storage of its name; shared by the Python Model
 // object and every Crc made from it.
 class ModelHolder {
@@ -82,19 +70,10 @@ ModelPtr make_model(int width, int64_t poly, int64_t init, bool refin, bool refo
 {
     if (width < 1 || width > 32)
         throw py::value_error("width must be in 1 .. 32");
-    zel::Model m{name,
-                 width,
-                 below_width(poly, width, "poly (without the x**width term)"),
-                 below_width(init, width, "init"),
-                 refin,
-                 refout,
-                 below_width(xorout, width, "xorout"),
-                 0,
-                 0};
-    zel::validate(m);
-    m.check = zel::crc(m, std::string_view("123456789"));
-    m.residue = residue_of(m);
-    return std::make_shared<ModelHolder>(m);
+    return std::make_shared<ModelHolder>(zel::make_model(name, width,
+                                                         below_width(poly, width, "poly (without the x**width term)"),
+                                                         below_width(init, width, "init"), refin, refout,
+                                                         below_width(xorout, width, "xorout")));
 }
 
 const zel::Model &named_model(std::string_view name)

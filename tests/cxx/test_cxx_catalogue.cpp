@@ -55,6 +55,19 @@ TEST(CxxCatalogue, EveryModelGivesItsCheckValueThroughEveryCall)
     }
 }
 
+// The published check and residue, derived again from the six parameters.
+TEST(CxxCatalogue, MadeModelsDeriveThePublishedCheckAndResidue)
+{
+    for (const zel::Model &m : zel::models()) {
+        const zel::Model made = zel::make_model(m.name, m.width, m.poly, m.init, m.refin, m.refout, m.xorout);
+        EXPECT_EQ(made.check, m.check) << name_of(m);
+        EXPECT_EQ(made.residue, m.residue) << name_of(m);
+    }
+    static_assert(std::ranges::all_of(zel::models(), [](const zel::Model &m) { return zel::residue(m) == m.residue; }));
+    EXPECT_THROW((void)zel::make_model("wide", 33, 1, 0, false, false, 0), zel::Error);
+    EXPECT_THROW((void)zel::make_model("init too wide", 8, 0x07, 0x100, false, false, 0), zel::Error);
+}
+
 TEST(CxxCatalogue, TheModelsOfThePublicCatalogueAndTheir3gppNames)
 {
     struct Row {

@@ -173,6 +173,8 @@ CASES = [
          err="leaves out the x^width term", id="catalogue poly with top term"),
     Case(["-m", MODEL_24 + " check=0x123456"], status=2, err="check=0x123456, but these parameters give 0xcde703",
          id="check verified"),
+    Case(["-m", "width=5 poly=0x05 init=0x1f refin=true refout=true xorout=0x1f residue=0x19"], status=2,
+         err="residue=0x19, but these parameters give 0x06", id="wrong residue"),
     Case(["-m", MODEL_24 + " colour=red"], status=2, err="unknown field colour=", id="unknown field"),
     Case(["-m", "width=33 poly=0x1 init=0 refin=false refout=false xorout=0"], status=2, err="widths 1 to 32",
          id="width 33"),
