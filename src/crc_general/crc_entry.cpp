@@ -11,6 +11,7 @@
 // zelWarnBitwiseFallback when none is given.  Without the feature every
 // polynomial runs bit-serially, and a record given must still match.
 #include <array>
+#include <type_traits>
 #include <cstring>
 
 #include "engines.h"
@@ -102,6 +103,34 @@ bool record_matches(const CrcOptPoly *record, uint64_t poly)
     return recorded == poly;
 }
 
+// The entry after the feature query: the route of the polynomial and the
+// engine that serves it with `fold` (a Fold, or one fixed at compile time).
+template <class FoldChoice>
+[[gnu::always_inline]] inline zelResult route(FoldChoice fold, const uint8_t *src, int32_t len, uint64_t poly,
+                                              const CrcOptPoly *optPoly, uint32_t init, uint32_t *crc)
+{
+    const Route &r = routes[route_slot(poly)];
+    const bool builtin = r.poly == poly;
+    const bool can_fold = fold != Fold::none;
+
+    if (can_fold && builtin) {
+        if (r.record == nullptr)
+            return fold_t10dif(fold, src, init, len, r.degree, crc);
+        return fold_with_record(fold, src, init, len, r.degree, r.record, crc);
+    }
+    const int degree = poly_degree(poly);
+    if (!degree_admitted(degree))
+        return zelErrPolyDegree;
+    if (optPoly != nullptr && !record_matches(optPoly, poly))
+        return zelErrPolyMismatch;
+    if (!can_fold)
+        return ownCrcBitwise(src, len, poly, init, crc);
+    if (optPoly != nullptr)
+        return fold_with_record(fold, src, init, len, degree, optPoly, crc);
+    ownCrcBitwise(src, len, poly, init, crc);
+    return zelWarnBitwiseFallback;
+}
+
 } // namespace
 } // namespace zel
 
@@ -130,24 +159,11 @@ extern "C" ZEL_API zelResult zelsCRC_8u(const uint8_t *src, int32_t len, uint64_
         asm("" : "+m"(args));
         src = args.src, poly = args.poly, optPoly = args.optPoly, crc = args.crc, len = args.len, init = args.init;
     }
-    const Route &route = routes[route_slot(poly)];
-    const bool builtin = route.poly == poly;
-    const bool can_fold = fold != Fold::none;
-
-    if (can_fold && builtin) {
-        if (route.record == nullptr)
-            return fold_t10dif(fold, src, init, len, route.degree, crc);
-        return fold_with_record(fold, src, init, len, route.degree, route.record, crc);
-    }
-    const int degree = poly_degree(poly);
-    if (!degree_admitted(degree))
-        return zelErrPolyDegree;
-    if (optPoly != nullptr && !record_matches(optPoly, poly))
-        return zelErrPolyMismatch;
-    if (!can_fold)
-        return ownCrcBitwise(src, len, poly, init, crc);
-    if (optPoly != nullptr)
-        return fold_with_record(fold, src, init, len, degree, optPoly, crc);
-    ownCrcBitwise(src, len, poly, init, crc);
-    return zelWarnBitwiseFallback;
+#if ZEL_FOLD_VECTOR_BITS >= 256
+    // The wide fold with its choice known to the compiler: the route to it
+    // straight, without testing the fold again.
+    if (fold == Fold::wide)
+        return route(std::integral_constant<Fold, Fold::wide>{}, src, len, poly, optPoly, init, crc);
+#endif
+    return route(fold, src, len, poly, optPoly, init, crc);
 }
