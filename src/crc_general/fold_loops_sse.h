@@ -9,12 +9,12 @@
 // for that register's previous value.  A temporary shared by several lanes
 // then chains the lanes together.  Here every temporary belongs to one lane
 // (both loops' products) or to one block of a group (the block loop's
-// loads), and its
-// previous value is one its own lane already waited for, so the chains are
-// those of the arithmetic alone, whatever the caller's vector state and
-// whatever registers a compiler would have picked.  The registers are named
-// as clobbers, so the compiler saves xmm6-xmm15 where the Windows x64
-// convention asks for it.
+// loads), and its previous value is one its own lane already waited for, so
+// the chains are those of the arithmetic alone, whatever the caller's vector
+// state and whatever registers a compiler would have picked.  The registers
+// are named as clobbers, so the compiler saves xmm6-xmm15 where the Windows
+// x64 convention asks for it.  GNU assembler syntax inside the C++ source:
+// the same text builds the ELF library and the Windows DLL.
 //
 // Each step is F_d(S) ^ D of fold_steps.h: the low product into the
 // temporary, the high product in place, the next block D byte-reversed.
