@@ -32,16 +32,16 @@ set(ZEL_TARGET_v3_VECTOR_BITS 256)
 set(ZEL_TARGET_v3_LEVEL x86-64-v3)
 set(ZEL_TARGET_v3_CPU_FLAGS avx avx2 bmi1 bmi2 fma f16c abm movbe)
 
-# The AVX-512 code generation with the 256-bit fold; off by default (not in
-# ZEL_TARGETS) until its tests have run on an AVX-512 processor.
+# The AVX-512 code generation; folds 512 bits wide where the processor has
+# VPCLMULQDQ, 128 bits wide (VEX) where it has only PCLMULQDQ.
 set(ZEL_TARGET_v4_NAME "zelE AVX-512 (v4)")
 set(ZEL_TARGET_v4_OPTIONS -march=x86-64-v4 -mtune=generic)
 set(ZEL_TARGET_v4_FOLD_OPTIONS -mpclmul -mvpclmulqdq)
-set(ZEL_TARGET_v4_VECTOR_BITS 256)
+set(ZEL_TARGET_v4_VECTOR_BITS 512)
 set(ZEL_TARGET_v4_LEVEL x86-64-v4)
 set(ZEL_TARGET_v4_CPU_FLAGS ${ZEL_TARGET_v3_CPU_FLAGS} avx512f avx512bw avx512cd avx512dq avx512vl)
 
-set(ZEL_TARGETS y8 v3 CACHE STRING "Processor targets of libzeley8 to build (y8 first; also v4)")
+set(ZEL_TARGETS y8 v3 v4 CACHE STRING "Processor targets of libzeley8 to build (y8 first)")
 list(GET ZEL_TARGETS 0 _zel_first_target)
 if(NOT _zel_first_target STREQUAL "y8")
   message(FATAL_ERROR "ZEL_TARGETS must start with the baseline y8: ${ZEL_TARGETS}")

@@ -5,7 +5,7 @@
 # instruction, so no stall on a dirty upper vector state), no AVX-512 unless
 # the target's code generation has it, and carry-less multiplication only
 # inside the folding engines (and their out-of-line steps in zel::fold), 256
-# bits wide where the target folds so.
+# or 512 bits wide where the target folds so.
 #   check_vex_instructions.sh LIBRARY VECTOR_BITS with-avx512|without-avx512
 set -eu
 lib=$1 bits=$2 avx512=$3
@@ -24,7 +24,10 @@ fi
 outside=$(echo "$insns" | awk -F'\t' '$2 ~ /pclmul/ {print $1}' | sort -u | grep -v -E 'ownCrcFold|_ZN3zel4fold' || true)
 [ -z "$outside" ] || { echo "carry-less multiplication outside the folding engines: $outside"; exit 1; }
 echo "$insns" | grep -q -E 'vpclmul[a-z]*\s+.*%xmm' || { echo "no 128-bit carry-less multiplication"; exit 1; }
-if [ "$bits" -ge 256 ]; then
+if [ "$bits" -eq 256 ]; then
   echo "$insns" | grep -q -E 'vpclmul[a-z]*\s+.*%ymm' || { echo "no 256-bit carry-less multiplication"; exit 1; }
+fi
+if [ "$bits" -eq 512 ]; then
+  echo "$insns" | grep -q -E 'vpclmul[a-z]*\s+.*%zmm' || { echo "no 512-bit carry-less multiplication"; exit 1; }
 fi
 echo "VEX throughout, carry-less multiplication as expected for ${bits} bits"

@@ -61,14 +61,20 @@ constexpr bool routes_complete(const std::array<Route, 8> &routes)
 constexpr std::array<Route, 8> routes = make_routes();
 static_assert(routes_complete(routes), "hash_multiplier must separate the seven polynomials");
 
-// The fold the processor can run: none, 128 bits wide, or 256 in the builds
-// that have it.
+// The fold the processor can run: none, 128 bits wide, or wide (256 or 512
+// bits) in the builds that have it.
 enum class Fold { none, narrow, wide };
+
+#if ZEL_FOLD_VECTOR_BITS >= 512
+constexpr uint64_t wide_fold_features = ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_AVX512F | ZEL_FEATURE_PCLMULQDQ;
+#elif ZEL_FOLD_VECTOR_BITS >= 256
+constexpr uint64_t wide_fold_features = ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_PCLMULQDQ;
+#endif
 
 Fold available_fold()
 {
 #if ZEL_FOLD_VECTOR_BITS >= 256
-    if (ownGetFeature(ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_PCLMULQDQ) != 0)
+    if (ownGetFeature(wide_fold_features) != 0)
         return Fold::wide;
 #endif
     return ownGetFeature(ZEL_FEATURE_PCLMULQDQ) != 0 ? Fold::narrow : Fold::none;

@@ -58,7 +58,7 @@ zelResult ownCrcFold(const uint8_t *data, uint32_t init, int32_t len, int32_t de
 zelResult ownCrcFoldWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                          const CrcOptPoly *record, uint32_t *crc)
 {
-    *crc = fold::fold_crc<fold::LaneBlocks<fold::Ymm>>(data, init, len, degree, RecordConstants(record));
+    *crc = fold::fold_crc<fold::WideBlocks>(data, init, len, degree, RecordConstants(record));
     return zelOk;
 }
 #endif

@@ -42,7 +42,7 @@ zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int3
 zelResult ownCrcFoldT10DifWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                                const CrcOptPoly *, uint32_t *crc)
 {
-    *crc = fold::fold_crc<fold::LaneBlocks<fold::Ymm>>(data, init, len, degree, T10DifConstants{});
+    *crc = fold::fold_crc<fold::WideBlocks>(data, init, len, degree, T10DifConstants{});
     return zelOk;
 }
 #endif

@@ -26,7 +26,8 @@ zelResult ownCrcFoldT10Dif(const uint8_t *data, uint32_t init, int32_t len, int3
                            const CrcOptPoly *record, uint32_t *crc);
 
 #if ZEL_FOLD_VECTOR_BITS >= 256
-// The same two, folding 256 bits wide (VPCLMULQDQ on ymm).
+// The same two, folding with the build's widest vectors (VPCLMULQDQ on ymm,
+// or on zmm in the builds with AVX-512).
 zelResult ownCrcFoldWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,
                          const CrcOptPoly *record, uint32_t *crc);
 zelResult ownCrcFoldT10DifWide(const uint8_t *data, uint32_t init, int32_t len, int32_t degree,

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // The folding engine over lanes of one vector width, for the VEX-encoded
-// processor targets: Xmm (one 16-byte block per register, PCLMULQDQ) or Ymm
-// (two blocks per register, VPCLMULQDQ folding each 128-bit half).  The
+// processor targets: Xmm (one 16-byte block per register, PCLMULQDQ), Ymm
+// (two blocks per register, VPCLMULQDQ folding each 128-bit half) or Zmm
+// (four blocks per register, VPCLMULQDQ on AVX-512 registers).  The
 // mathematics, the short paths, the tail and the final reduction are those
 // of fold_steps.h's fold_crc; what differs is how the whole blocks of a
 // message from 32 bytes are folded (LaneBlocks, its Blocks parameter).
 //
 // Plan, with W the vector width in bytes and N lanes of W bytes each
-// (N = 8, or the largest power of two with N * W <= L for shorter messages,
-// L >= 32):
+// (N = the width's most lanes, or the largest power of two with N * W <= L
+// for shorter messages, L >= 32; a message shorter than W goes to the next
+// narrower width):
 //   - lane j takes the W bytes at j * W; the initial value joins lane 0;
 //   - passes: while N * W bytes remain, every lane folds forward by N * W
 //     bytes (8NW bits) and absorbs the next W bytes of its own;
@@ -17,11 +19,13 @@
 //         V_j = F(V_j by N/2 * W bytes) ^ V_(j+N/2)
 //     leaves N/2 lanes in message order; then at most one pass of those;
 //     down to one lane;
-//   - one Ymm lane holds two blocks, the earlier in its low half:
-//         S = F_128(low) ^ high;
+//   - one lane of B blocks, the earliest in its lowest 128 bits, becomes
+//     the 128-bit state S = sum of F_128(B-1-i)(block i); then the fewer
+//     than W / 16 whole blocks left, one at a time;
 //   - under 16 bytes remain after the lanes: fold_crc's tail and reduction.
-// Folding distances used: 128 * j bits for j = 1, 2, 4, 8 (Xmm) and
-// j = 2, 4, 8, 16 (Ymm); F_2048 takes the record's pair for x^2016, x^2080.
+// Folding distances used: 128 * j bits for j = 1, 2, 4, 8 (Xmm, eight
+// lanes), j = 1, 2, 4, 8, 16 (Ymm, eight lanes) and j = 1..4, 8, 16 (Zmm,
+// four lanes: F_2048 is the widest pair of the record, x^2016 and x^2080).
 #ifndef ZEL_FOLD_LANES_H
 #define ZEL_FOLD_LANES_H
 
@@ -43,6 +47,7 @@ namespace zel::fold {
 struct Xmm {
     using Reg = __m128i;
     static constexpr int bytes = 16;
+    static constexpr int max_lanes = 8;
 
     ZEL_LANES_INLINE static Reg load(const uint8_t *p) { return load_block(p); }
     ZEL_LANES_INLINE static Reg constant(ConstPair k) { return k.v; }
@@ -56,6 +61,7 @@ struct Xmm {
 struct Ymm {
     using Reg = __m256i;
     static constexpr int bytes = 32;
+    static constexpr int max_lanes = 8;
 
     // Two blocks, each byte-reversed within its 128-bit half.
     ZEL_LANES_INLINE static Reg load(const uint8_t *p)
@@ -83,6 +89,52 @@ struct Ymm {
 };
 #endif
 
+#if defined(__AVX512F__) && defined(__VPCLMULQDQ__)
+struct Zmm {
+    using Reg = __m512i;
+    using Narrower = Ymm;
+    static constexpr int bytes = 64;
+    static constexpr int max_lanes = 4;
+
+    // The zero-masked broadcast, and halves by __builtin_shufflevector: GCC
+    // 12's plain broadcast and extracts start from an undefined register,
+    // which -Wmaybe-uninitialized reports.
+    ZEL_LANES_INLINE static Reg broadcast(__m128i v) { return _mm512_maskz_broadcast_i32x4(0xFFFF, v); }
+
+    // Four blocks, each byte-reversed within its 128-bit quarter.
+    ZEL_LANES_INLINE static Reg load(const uint8_t *p)
+    {
+        const __m512i reverse = broadcast(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+        return _mm512_shuffle_epi8(_mm512_loadu_si512(p), reverse);
+    }
+    ZEL_LANES_INLINE static Reg constant(ConstPair k) { return broadcast(k.v); }
+    ZEL_LANES_INLINE static Reg add_init(Reg v, __m128i init_block)
+    {
+        return _mm512_xor_si512(v, _mm512_zextsi128_si512(init_block));
+    }
+    ZEL_LANES_INLINE static Reg fold_add(Reg v, Reg k, Reg addend)
+    {
+        const __m512i lo = _mm512_clmulepi64_epi128(v, k, 0x00);
+        const __m512i hi = _mm512_clmulepi64_epi128(v, k, 0x11);
+        return _mm512_ternarylogic_epi64(hi, lo, addend, 0x96);  // three-way XOR
+    }
+    // Blocks 0, 1 and 2 folded by 384, 256 and 128 bits in one step (the
+    // multipliers of the last quarter are zero, so its products vanish and
+    // block 3 joins as it is), then the quarters summed.
+    template <class Constants>
+    ZEL_LANES_INLINE static __m128i state(Reg v, const Constants &c)
+    {
+        __m512i k = _mm512_zextsi128_si512(c.fold_by(3).v);
+        k = _mm512_inserti64x2(k, c.fold_by(2).v, 1);
+        k = _mm512_inserti64x2(k, c.fold_by(1).v, 2);
+        const __m512i folded = fold_add(v, k, _mm512_maskz_mov_epi64(0xC0, v));
+        const __m256i halves = _mm256_xor_si256(__builtin_shufflevector(folded, folded, 0, 1, 2, 3),
+                                                __builtin_shufflevector(folded, folded, 4, 5, 6, 7));
+        return _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+    }
+};
+#endif
+
 // The lanes from `n` down to one, then the 128-bit state; p advances past
 // every byte folded (fewer than 16 remain).
 template <class V, int n, class Constants>
@@ -98,10 +150,8 @@ ZEL_LANES_INLINE __m128i fold_lanes(const uint8_t *&p, const uint8_t *end, typen
     }
     if constexpr (n == 1) {
         __m128i s = V::state(v[0], c);
-        if (end - p >= 16) {
+        for (; end - p >= 16; p += 16)
             s = fold_add(s, c.fold_by(1), load_block(p));
-            p += 16;
-        }
         return s;
     } else {
         const typename V::Reg half = V::constant(c.fold_by(stride / 32));
@@ -127,7 +177,8 @@ ZEL_LANES_INLINE __m128i start_lanes(const uint8_t *&p, const uint8_t *end, __m1
 }
 
 // Every whole block of a message of L >= 32 bytes in lanes of V, for
-// fold_crc: the largest number of lanes the message fills, at most eight.
+// fold_crc: the largest number of lanes the message fills, at most
+// V::max_lanes; a message shorter than one vector in the next narrower width.
 // Out of line on Windows, where the lanes' registers xmm6-xmm15 are saved.
 template <class V>
 struct LaneBlocks {
@@ -136,12 +187,18 @@ struct LaneBlocks {
                                                const Constants &c)
     {
         const uint8_t *const end = p + len;
-        if (len >= 8 * V::bytes)
-            return start_lanes<V, 8>(p, end, init_block, c);
+        if constexpr (V::max_lanes >= 8) {
+            if (len >= 8 * V::bytes)
+                return start_lanes<V, 8>(p, end, init_block, c);
+        }
         if (len >= 4 * V::bytes)
             return start_lanes<V, 4>(p, end, init_block, c);
         if (len >= 2 * V::bytes)
             return start_lanes<V, 2>(p, end, init_block, c);
+        if constexpr (V::bytes > 32) {
+            if (len < V::bytes)
+                return LaneBlocks<typename V::Narrower>::whole_blocks(p, len, init_block, c);
+        }
         return start_lanes<V, 1>(p, end, init_block, c);
     }
 };
@@ -152,6 +209,14 @@ struct LaneBlocks {
 using NarrowBlocks = LaneBlocks<Xmm>;
 #else
 using NarrowBlocks = SseBlocks;
+#endif
+
+// The wide fold of this build, where it has one: the widest vectors its
+// code generation folds with.
+#if ZEL_FOLD_VECTOR_BITS >= 512
+using WideBlocks = LaneBlocks<Zmm>;
+#elif ZEL_FOLD_VECTOR_BITS >= 256
+using WideBlocks = LaneBlocks<Ymm>;
 #endif
 
 #undef ZEL_LANES_INLINE
