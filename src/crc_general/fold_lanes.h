@@ -18,13 +18,14 @@
 //   - halving: lanes j and j + N/2 lie N/2 * W bytes apart, so
 //         V_j = F(V_j by N/2 * W bytes) ^ V_(j+N/2)
 //     leaves N/2 lanes in message order; then at most one pass of those;
-//     down to one lane;
+//     down to one lane (Zmm: two lanes with less than W bytes left go
+//     straight to the state, their eight blocks folded in one step);
 //   - one lane of B blocks, the earliest in its lowest 128 bits, becomes
 //     the 128-bit state S = sum of F_128(B-1-i)(block i); then the fewer
 //     than W / 16 whole blocks left, one at a time;
 //   - under 16 bytes remain after the lanes: fold_crc's tail and reduction.
 // Folding distances used: 128 * j bits for j = 1, 2, 4, 8 (Xmm, eight
-// lanes), j = 1, 2, 4, 8, 16 (Ymm, eight lanes) and j = 1..4, 8, 16 (Zmm,
+// lanes), j = 1, 2, 4, 8, 16 (Ymm, eight lanes) and j = 1..8, 16 (Zmm,
 // four lanes: F_2048 is the widest pair of the record, x^2016 and x^2080).
 #ifndef ZEL_FOLD_LANES_H
 #define ZEL_FOLD_LANES_H
@@ -118,22 +119,60 @@ struct Zmm {
         const __m512i hi = _mm512_clmulepi64_epi128(v, k, 0x11);
         return _mm512_ternarylogic_epi64(hi, lo, addend, 0x96);  // three-way XOR
     }
-    // Blocks 0, 1 and 2 folded by 384, 256 and 128 bits in one step (the
-    // multipliers of the last quarter are zero, so its products vanish and
-    // block 3 joins as it is), then the quarters summed.
+    // The multipliers of a lane's four blocks for F_128j, j = top .. top - 3;
+    // zero for j = 0, whose products then vanish.
+    template <int top, class Constants>
+    ZEL_LANES_INLINE static Reg block_constants(const Constants &c)
+    {
+        const auto pair = [&c](int j) { return j > 0 ? c.fold_by(j).v : _mm_setzero_si128(); };
+        __m512i k = _mm512_zextsi128_si512(pair(top));
+        k = _mm512_inserti64x2(k, pair(top - 1), 1);
+        k = _mm512_inserti64x2(k, pair(top - 2), 2);
+        return _mm512_inserti64x2(k, pair(top - 3), 3);
+    }
+    ZEL_LANES_INLINE static Reg last_block(Reg v) { return _mm512_maskz_mov_epi64(0xC0, v); }
+    ZEL_LANES_INLINE static __m128i sum_blocks(Reg v)
+    {
+        const __m256i halves = _mm256_xor_si256(__builtin_shufflevector(v, v, 0, 1, 2, 3),
+                                                __builtin_shufflevector(v, v, 4, 5, 6, 7));
+        return _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+    }
+
+    // One lane: blocks 0, 1 and 2 folded by 384, 256 and 128 bits in one
+    // step, block 3 as it is, then the four summed.
     template <class Constants>
     ZEL_LANES_INLINE static __m128i state(Reg v, const Constants &c)
     {
-        __m512i k = _mm512_zextsi128_si512(c.fold_by(3).v);
-        k = _mm512_inserti64x2(k, c.fold_by(2).v, 1);
-        k = _mm512_inserti64x2(k, c.fold_by(1).v, 2);
-        const __m512i folded = fold_add(v, k, _mm512_maskz_mov_epi64(0xC0, v));
-        const __m256i halves = _mm256_xor_si256(__builtin_shufflevector(folded, folded, 0, 1, 2, 3),
-                                                __builtin_shufflevector(folded, folded, 4, 5, 6, 7));
-        return _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
+        return sum_blocks(fold_add(v, block_constants<3>(c), last_block(v)));
+    }
+    // Two adjacent lanes, eight blocks folded by 896 .. 128 bits and the
+    // last as it is, in one step instead of halving first.
+    static constexpr bool has_two_lane_state = true;
+    template <class Constants>
+    ZEL_LANES_INLINE static __m128i state(Reg v0, Reg v1, const Constants &c)
+    {
+        const __m512i k0 = block_constants<7>(c), k1 = block_constants<3>(c);
+        const __m512i first = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(v0, k0, 0x00),
+                                                        _mm512_clmulepi64_epi128(v0, k0, 0x11),
+                                                        _mm512_clmulepi64_epi128(v1, k1, 0x00), 0x96);
+        return sum_blocks(_mm512_ternarylogic_epi64(first, _mm512_clmulepi64_epi128(v1, k1, 0x11),
+                                                    last_block(v1), 0x96));
     }
 };
 #endif
+
+template <class V>
+inline constexpr bool two_lane_state = requires { V::has_two_lane_state; };
+
+// The whole blocks after the lanes (fewer than one vector's), one by one.
+template <class Constants>
+ZEL_LANES_INLINE __m128i fold_remaining_blocks(__m128i s, const uint8_t *&p, const uint8_t *end,
+                                               const Constants &c)
+{
+    for (; end - p >= 16; p += 16)
+        s = fold_add(s, c.fold_by(1), load_block(p));
+    return s;
+}
 
 // The lanes from `n` down to one, then the 128-bit state; p advances past
 // every byte folded (fewer than 16 remain).
@@ -149,11 +188,12 @@ ZEL_LANES_INLINE __m128i fold_lanes(const uint8_t *&p, const uint8_t *end, typen
             v[j] = V::fold_add(v[j], k, V::load(p + j * V::bytes));
     }
     if constexpr (n == 1) {
-        __m128i s = V::state(v[0], c);
-        for (; end - p >= 16; p += 16)
-            s = fold_add(s, c.fold_by(1), load_block(p));
-        return s;
+        return fold_remaining_blocks(V::state(v[0], c), p, end, c);
     } else {
+        if constexpr (n == 2 && two_lane_state<V>) {
+            if (end - p < V::bytes)
+                return fold_remaining_blocks(V::state(v[0], v[1], c), p, end, c);
+        }
         const typename V::Reg half = V::constant(c.fold_by(stride / 32));
 #pragma GCC unroll 4
         for (int j = 0; j < n / 2; j++)
