@@ -75,9 +75,14 @@ expect_output("installed zelcrc" "${zelcrc_check}" ${prefix}/${BINDIR}/zelcrc --
 
 # A consumer prints the check value and the target the loader chose; with
 # variants installed, it runs again with AVX2 masked from glibc, which then
-# supports no variant's level.
+# supports no variant's level, and where it chose v4, with AVX-512 masked,
+# which leaves v3.
 function(run_consumer program)
   expect_output("${program}" "${consumer_check} .*target ${TARGET}\n" ${program})
+  if("${TARGET}" STREQUAL "v4" AND "x86-64-v3" IN_LIST LEVELS)
+    expect_output("${program}, AVX-512 masked" "${consumer_check} .*target v3\n"
+                  ${CMAKE_COMMAND} -E env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX512F ${program})
+  endif()
   if(LEVELS)
     expect_output("${program}, AVX2 masked" "${consumer_check} .*target y8\n"
                   ${CMAKE_COMMAND} -E env GLIBC_TUNABLES=glibc.cpu.hwcaps=-AVX2 ${program})
