@@ -25,6 +25,25 @@ public:
     // Final reduction: positions 0 (x^64) and 1 (x^96).
     fold::ConstPair reduce() const { return pair_at(0); }
 
+#if defined(__AVX512F__)
+    // The pairs of F_128j for j = top .. top - 3 in the four quarters of a
+    // zmm, zero for j = 0.  The record holds them in one run of eight
+    // constants from position 2 top - 7 (the pair of j = top - 3 first; for
+    // top = 3 the run starts inside mu, whose quarter is zeroed): one load,
+    // one shift, one reversal of the quarters.
+    template <int top>
+    __m512i fold_by_four() const
+    {
+        static_assert(top >= 3 && top <= 8);
+        const __m256i run = _mm256_loadu_si256(
+            reinterpret_cast<const __m256i *>(bytes_ + offsetof(CrcOptPoly, k) + 4 * (2 * top - 7)));
+        // Zero-masked forms, for GCC 12 (see Zmm in fold_lanes.h).
+        const __mmask8 present = top == 3 ? 0xFC : 0xFF;
+        const __m512i pairs = _mm512_maskz_slli_epi64(0xFF, _mm512_maskz_cvtepu32_epi64(present, run), 32);
+        return _mm512_maskz_shuffle_i64x2(0xFF, pairs, pairs, 0x1B);
+    }
+#endif
+
     __m128i barrett(int s) const
     {
         uint64_t poly, mu;

@@ -22,6 +22,20 @@ struct T10DifConstants {
     }
     fold::ConstPair fold_by(int j) const { return {pair(fold_position(j))}; }
     fold::ConstPair reduce() const { return {pair(0)}; }
+#if defined(__AVX512F__)
+    // The pairs of F_128j for j = top .. top - 3 in the quarters of a zmm,
+    // zero for j = 0.
+    template <int top>
+    __m512i fold_by_four() const
+    {
+        const auto half = [](int j, int high) {
+            return j > 0 ? static_cast<int64_t>(uint64_t{t10dif::fold_remainders[fold_position(j) + high]} << 48)
+                         : 0;
+        };
+        return _mm512_set_epi64(half(top - 3, 1), half(top - 3, 0), half(top - 2, 1), half(top - 2, 0),
+                                half(top - 1, 1), half(top - 1, 0), half(top, 1), half(top, 0));
+    }
+#endif
     __m128i barrett(int) const
     {
         return _mm_set_epi64x(static_cast<int64_t>(t10dif::scaled_poly),

@@ -124,11 +124,7 @@ struct Zmm {
     template <int top, class Constants>
     ZEL_LANES_INLINE static Reg block_constants(const Constants &c)
     {
-        const auto pair = [&c](int j) { return j > 0 ? c.fold_by(j).v : _mm_setzero_si128(); };
-        __m512i k = _mm512_zextsi128_si512(pair(top));
-        k = _mm512_inserti64x2(k, pair(top - 1), 1);
-        k = _mm512_inserti64x2(k, pair(top - 2), 2);
-        return _mm512_inserti64x2(k, pair(top - 3), 3);
+        return c.template fold_by_four<top>();
     }
     ZEL_LANES_INLINE static Reg last_block(Reg v) { return _mm512_maskz_mov_epi64(0xC0, v); }
     ZEL_LANES_INLINE static __m128i sum_blocks(Reg v)
