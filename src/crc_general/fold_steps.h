@@ -24,11 +24,14 @@
 //              128 bits into the later; and a tail of T < 16 bytes: the last
 //              16 bytes are loaded as one block ending at the message end, and
 //              S * x^(8T) + tail = A * x^128 + U, with A the top T bytes of S
-//              and U the rest of S shifted up with the tail blended in;
+//              and U the rest of S shifted up with the tail blended in, goes
+//              to the final reduction as the pair (A, U), whose first step
+//              folds A and reduces U at once;
 //   9..15      S built in registers from two overlapping loads;
 //   5..8       the same S, below x^64, so X1 = S * x^64 without a product;
 //   1..4       A = S * x^32 below x^64, straight to the Barrett step.
-// Final reduction: X1 = hi(S) (x) m96 ^ lo(S) * x^64  == S * x^64,
+// Final reduction: X1 = hi(S) (x) m96 ^ lo(S) * x^64  == S * x^64
+//                  (for a pair, S = A * x^128 + U: final_reduce_pair),
 //                  X2 = X1 mod x^96 ^ (X1 >> 96) (x) m64 == X1, below x^96;
 // Barrett with mu = floor(x^64 / P'):  Q = ((X2 >> 64) (x) mu) >> 32,
 //                  R32 = (X2 >> 32) ^ Q (x) P'  (mod x^32) = S * x^32 mod P',
@@ -108,15 +111,14 @@ alignas(32) inline constexpr uint8_t shift_table[32] = {
     0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x00,
 };
 
-// S * x^(8T) + (last T bytes), with `last_block` the block ending at the
-// message end.
-ZEL_FOLD_INLINE __m128i fold_tail(__m128i s, const uint8_t *last_block, int t, ConstPair k128)
+// S * x^(8T) + (last T bytes) = A * x^128 + U, with `last_block` the block
+// ending at the message end: A (the top T bytes of S) in `top`, U in `rest`.
+ZEL_FOLD_INLINE void split_tail(__m128i s, const uint8_t *last_block, int t, __m128i &top, __m128i &rest)
 {
     const __m128i shl = _mm_loadu_si128(reinterpret_cast<const __m128i *>(shift_table + 16 - t));
     const __m128i shr = _mm_xor_si128(shl, _mm_set1_epi8(static_cast<char>(0x80)));
-    const __m128i top = _mm_shuffle_epi8(s, shr);
-    const __m128i rest = _mm_blendv_epi8(load_block(last_block), _mm_shuffle_epi8(s, shl), shr);
-    return fold_add(top, k128, rest);
+    top = _mm_shuffle_epi8(s, shr);
+    rest = _mm_blendv_epi8(load_block(last_block), _mm_shuffle_epi8(s, shl), shr);
 }
 
 // (A mod P') >> s for A below x^64 given as the low half of `a` (X2 / x^32
@@ -142,6 +144,18 @@ ZEL_FOLD_INLINE uint32_t final_reduce(__m128i s, ConstPair reduce, __m128i barre
 {
     const __m128i x1 = _mm_xor_si128(_mm_clmulepi64_si128(s, reduce.v, 0x11), _mm_slli_si128(s, 8));
     return reduce_x1(x1, reduce, barrett, shift);
+}
+
+// CRC of A * x^128 + B: the fold of A into B and the first step of the
+// final reduction in one, X1 = hi(A) (x) m224 ^ lo(A) (x) m160
+//                            ^ hi(B) (x) m96 ^ lo(B) * x^64  == (A * x^128 + B) * x^64,
+// one product deep instead of two.
+ZEL_FOLD_INLINE uint32_t final_reduce_pair(__m128i a, __m128i b, ConstPair k128, ConstPair k256,
+                                           ConstPair reduce, __m128i barrett, int shift)
+{
+    const __m128i from_a = _mm_xor_si128(_mm_clmulepi64_si128(a, k256.v, 0x01), _mm_clmulepi64_si128(a, k128.v, 0x10));
+    const __m128i from_b = _mm_xor_si128(_mm_clmulepi64_si128(b, k128.v, 0x01), _mm_slli_si128(b, 8));
+    return reduce_x1(_mm_xor_si128(from_a, from_b), reduce, barrett, shift);
 }
 
 // 5 <= L <= 15: S = M + I' * x^(8L-32), from two overlapping loads that
@@ -255,8 +269,11 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
     const __m128i state = len < 32 ? _mm_xor_si128(load_block(p), init_block)
                                    : Blocks::whole_blocks(p, len, init_block, c);
     const int tail = len % 16;
-    return final_reduce(tail == 0 ? state : fold_tail(state, p + len - 16, tail, c.fold_by(1)), c.reduce(),
-                        c.barrett(s), s);
+    if (tail == 0)
+        return final_reduce(state, c.reduce(), c.barrett(s), s);
+    __m128i top, rest;
+    split_tail(state, p + len - 16, tail, top, rest);
+    return final_reduce_pair(top, rest, c.fold_by(1), c.fold_by(2), c.reduce(), c.barrett(s), s);
 }
 
 #undef ZEL_FOLD_INLINE
