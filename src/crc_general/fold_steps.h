@@ -122,7 +122,8 @@ ZEL_FOLD_INLINE void split_tail(__m128i s, const uint8_t *last_block, int t, __m
 }
 
 // (A mod P') >> s for A below x^64 given as the low half of `a` (X2 / x^32
-// of the final reduction); `barrett` holds mu low, P' high.
+// of the final reduction; the high half is not read); `barrett` holds mu
+// low, P' high.
 ZEL_FOLD_INLINE uint32_t barrett_reduce(__m128i a, __m128i barrett, int s)
 {
     const __m128i q = _mm_srli_epi64(_mm_clmulepi64_si128(_mm_srli_epi64(a, 32), barrett, 0x00), 32);
@@ -131,11 +132,11 @@ ZEL_FOLD_INLINE uint32_t barrett_reduce(__m128i a, __m128i barrett, int s)
 }
 
 // CRC from X1 == S * x^64 (below x^128, a multiple of x^32); `reduce` holds
-// m64 low, m96 high.
+// m64 low, m96 high.  X1 ^ (X1 >> 96) (x) m64 agrees with X2 in bits 32..95,
+// the only ones the Barrett step reads, so X1's top word needs no clearing.
 ZEL_FOLD_INLINE uint32_t reduce_x1(__m128i x1, ConstPair reduce, __m128i barrett, int shift)
 {
-    const __m128i x1_low96 = _mm_blend_epi16(x1, _mm_setzero_si128(), 0xC0);
-    const __m128i x2 = _mm_xor_si128(x1_low96, _mm_clmulepi64_si128(_mm_srli_si128(x1, 12), reduce.v, 0x00));
+    const __m128i x2 = _mm_xor_si128(x1, _mm_clmulepi64_si128(_mm_srli_si128(x1, 12), reduce.v, 0x00));
     return barrett_reduce(_mm_srli_si128(x2, 4), barrett, shift);
 }
 
