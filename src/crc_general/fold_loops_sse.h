@@ -82,20 +82,21 @@ inline const uint8_t *fold_lanes_sse(const uint8_t *p, size_t passes, __m128i &v
     "pxor       %%" tmp ", %[" lane "]\n\t"
 #define ZEL_PAIR_STEP(data_a, data_b) ZEL_BLOCK_STEP("a", "xmm7", data_a) ZEL_BLOCK_STEP("b", "xmm6", data_b)
 
-// Folds `blocks` (>= 1) 16-byte blocks into the state S.  Two lanes halve
-// the chain: lane a starts as S, lane b as the first block, and the blocks
-// that follow go to a and b in turn, each lane folding by 256 bits (`k256`
-// the pair of F_256) per block it takes; eight blocks to a group, then
-// groups of four, two and one.  The lane holding the later block absorbs
-// the other, carried forward by 128 bits (`k128`).
-inline __m128i fold_blocks_sse(const uint8_t *p, size_t blocks, __m128i s, __m128i k128, __m128i k256,
-                               __m128i reverse)
+// Two lanes in message order, for the state earlier * x^128 + later.
+struct LanePair {
+    __m128i earlier, later;
+};
+
+// Folds `blocks` (>= 0) 16-byte blocks into the two lanes, which start as
+// the state's pair.  The blocks go to the two lanes in turn, each lane
+// folding by 256 bits (`k256` the pair of F_256) per block it takes, so
+// that the chain is half as long; eight blocks to a group, then groups of
+// four, two and one.  Returns the lanes in message order.
+inline LanePair fold_blocks_sse(const uint8_t *p, size_t blocks, LanePair lanes, __m128i k256, __m128i reverse)
 {
-    __m128i a = s;
-    __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), reverse);
-    size_t rest = blocks - 1;
+    __m128i a = lanes.earlier, b = lanes.later;
+    size_t rest = blocks;
     const bool a_last = (rest & 1) != 0;
-    p += 16;
     asm("cmp        $8, %[rest]\n\t"
         "jb         2f\n\t"
         "1:\n\t"
@@ -132,9 +133,7 @@ inline __m128i fold_blocks_sse(const uint8_t *p, size_t blocks, __m128i s, __m12
         : [k] "x"(k256), [reverse] "x"(reverse)
         : "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc",
           "memory");
-    const __m128i earlier = a_last ? b : a, later = a_last ? a : b;
-    return _mm_xor_si128(later, _mm_xor_si128(_mm_clmulepi64_si128(earlier, k128, 0x00),
-                                              _mm_clmulepi64_si128(earlier, k128, 0x11)));
+    return a_last ? LanePair{b, a} : LanePair{a, b};
 }
 
 #undef ZEL_LOAD_BLOCK

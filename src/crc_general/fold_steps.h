@@ -19,14 +19,19 @@
 // Plan by length L:
 //   L >= 256   eight lanes, one block each, folded by 1024 bits per 128-byte
 //              pass, merged in one step (lane j carried by 128 * (7 - j) bits);
-//   L >= 16    then the remaining 16-byte blocks in two lanes, each folded
-//              by 256 bits per block it takes, the earlier lane carried by
-//              128 bits into the later; and a tail of T < 16 bytes: the last
-//              16 bytes are loaded as one block ending at the message end, and
-//              S * x^(8T) + tail = A * x^128 + U, with A the top T bytes of S
-//              and U the rest of S shifted up with the tail blended in, goes
-//              to the final reduction as the pair (A, U), whose first step
-//              folds A and reduces U at once;
+//   L >= 32    then the remaining 16-byte blocks in two lanes (from the
+//              first two blocks, or the merged state and the next block),
+//              each folded by 256 bits per block it takes: the pair
+//              (earlier, later), S = earlier * x^128 + later; from 256 bytes
+//              the earlier is carried by 128 bits into the later there;
+//   L >= 16    a tail of T < 16 bytes: the last 16 bytes are loaded as one
+//              block ending at the message end, and S * x^(8T) + tail =
+//              A * x^128 + U, with A the top T bytes of S and U the rest of S
+//              shifted up with the tail blended in (a pair's earlier lane is
+//              carried into the later by 128 bits first).  Either pair,
+//              (earlier, later) without a tail or (A, U), goes to the final
+//              reduction, whose first step folds the one and reduces the
+//              other at once;
 //   9..15      S built in registers from two overlapping loads;
 //   5..8       the same S, below x^64, so X1 = S * x^64 without a product;
 //   1..4       A = S * x^32 below x^64, straight to the Barrett step.
@@ -213,46 +218,90 @@ ZEL_FOLD_INLINE __m128i fold_eight_lanes(const uint8_t *&p, const uint8_t *end, 
     return _mm_xor_si128(s, _mm_xor_si128(fold(v6, c.fold_by(1)), v7));
 }
 
-// State after every whole block of a message of L >= 32 bytes, S ==
-// M[0..L - L mod 16) + I' * x^(...).  Under the Windows x64 convention the
-// loops' registers xmm6-xmm15 must be saved and restored: kept out of line
-// there, so that shorter messages do not pay for it.
+// The blocks from p to end in two lanes that start as `lanes`.
+template <class Constants>
+ZEL_FOLD_INLINE LanePair fold_two_lanes(const uint8_t *p, const uint8_t *end, LanePair lanes, const Constants &c)
+{
+    return fold_blocks_sse(p, static_cast<size_t>(end - p) / 16, lanes, c.fold_by(2).v, byte_reverse());
+}
+
+// State after every whole block of a message of L >= 256 bytes, S ==
+// M[0..L - L mod 16) + I' * x^(...).  Out of line, so that the eight lanes'
+// register use stays out of the shorter messages' code (measured: with it
+// inlined, the dirty upper state cost 256-byte messages a tenth more).
+template <class Constants>
+[[gnu::noinline]] __m128i fold_long_blocks(const uint8_t *p, int32_t len, __m128i init_block, const Constants &c)
+{
+    const uint8_t *const end = p + len;
+    const __m128i state = fold_eight_lanes(p, end, init_block, c);
+    if (end - p < 16)
+        return state;
+    const LanePair lanes = fold_two_lanes(p + 16, end, {state, load_block(p)}, c);
+    return fold_add(lanes.earlier, c.fold_by(1), lanes.later);
+}
+
+// The pair after every whole block of a message of 32 <= L < 256 bytes.
+// Under the Windows x64 convention the loop's registers xmm6-xmm15 must be
+// saved and restored: kept out of line there, so that shorter messages do
+// not pay for it.
 #if defined(_WIN32)
 #define ZEL_FOLD_BULK [[gnu::noinline]]
 #else
 #define ZEL_FOLD_BULK ZEL_FOLD_INLINE
 #endif
 template <class Constants>
-ZEL_FOLD_BULK __m128i fold_whole_blocks(const uint8_t *p, int32_t len, __m128i init_block, const Constants &c)
+ZEL_FOLD_BULK LanePair fold_short_blocks(const uint8_t *p, int32_t len, __m128i init_block, const Constants &c)
 {
-    const uint8_t *const end = p + len;
-    __m128i state;
-    if (len >= 256) {
-        state = fold_eight_lanes(p, end, init_block, c);
-    } else {
-        state = _mm_xor_si128(load_block(p), init_block);
-        p += 16;
-    }
-    if (const size_t blocks = static_cast<size_t>(end - p) / 16; blocks != 0)
-        state = fold_blocks_sse(p, blocks, state, c.fold_by(1).v, c.fold_by(2).v, byte_reverse());
-    return state;
+    return fold_two_lanes(p + 32, p + len, {_mm_xor_si128(load_block(p), init_block), load_block(p + 16)}, c);
 }
 #undef ZEL_FOLD_BULK
 
-// The whole blocks in this file's legacy-SSE loops; the VEX-encoded targets
-// fold them in lanes of their vector width instead (fold_lanes.h).
+// The whole blocks in this file's legacy-SSE loops: under 256 bytes as the
+// pair of the two lanes, whose earlier lane the final reduction takes in its
+// first step.  The VEX-encoded targets fold them in lanes of their vector
+// width instead (fold_lanes.h).
 struct SseBlocks {
     template <class Constants>
     ZEL_FOLD_INLINE static __m128i whole_blocks(const uint8_t *p, int32_t len, __m128i init_block,
                                                 const Constants &c)
     {
-        return fold_whole_blocks(p, len, init_block, c);
+        return fold_long_blocks(p, len, init_block, c);
+    }
+    template <class Constants>
+    ZEL_FOLD_INLINE static LanePair short_blocks(const uint8_t *p, int32_t len, __m128i init_block,
+                                                 const Constants &c)
+    {
+        return fold_short_blocks(p, len, init_block, c);
     }
 };
 
+// CRC from the state after the whole blocks of the L >= 16 bytes at p: a
+// tail joins the final reduction's first step, and so does the earlier
+// lane of a pair without one.
+template <class Constants>
+ZEL_FOLD_INLINE uint32_t finish(__m128i state, const uint8_t *p, int32_t len, const Constants &c, int shift)
+{
+    const int tail = len % 16;
+    if (tail == 0)
+        return final_reduce(state, c.reduce(), c.barrett(shift), shift);
+    __m128i top, rest;
+    split_tail(state, p + len - 16, tail, top, rest);
+    return final_reduce_pair(top, rest, c.fold_by(1), c.fold_by(2), c.reduce(), c.barrett(shift), shift);
+}
+
+template <class Constants>
+ZEL_FOLD_INLINE uint32_t finish(LanePair lanes, const uint8_t *p, int32_t len, const Constants &c, int shift)
+{
+    if (len % 16 == 0)
+        return final_reduce_pair(lanes.earlier, lanes.later, c.fold_by(1), c.fold_by(2), c.reduce(),
+                                 c.barrett(shift), shift);
+    return finish(fold_add(lanes.earlier, c.fold_by(1), lanes.later), p, len, c, shift);
+}
+
 // The whole engine.  Constants supplies fold_by(j) (the pair for F_128j,
 // j = 1..8, and 16 for 256-bit lanes), reduce() and barrett(s); Blocks
-// folds the whole blocks of a message from 32 bytes.
+// folds the whole blocks of a message from 32 bytes into a state, and may
+// also fold those of one under 256 bytes into a pair (short_blocks).
 template <class Blocks = SseBlocks, class Constants>
 ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, int32_t degree,
                                   const Constants &c)
@@ -267,14 +316,12 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
         return final_reduce(short_state(p, len, init_top), c.reduce(), c.barrett(s), s);
 
     const __m128i init_block = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(init_top)), 12);
-    const __m128i state = len < 32 ? _mm_xor_si128(load_block(p), init_block)
-                                   : Blocks::whole_blocks(p, len, init_block, c);
-    const int tail = len % 16;
-    if (tail == 0)
-        return final_reduce(state, c.reduce(), c.barrett(s), s);
-    __m128i top, rest;
-    split_tail(state, p + len - 16, tail, top, rest);
-    return final_reduce_pair(top, rest, c.fold_by(1), c.fold_by(2), c.reduce(), c.barrett(s), s);
+    if (len < 32)
+        return finish(_mm_xor_si128(load_block(p), init_block), p, len, c, s);
+    if constexpr (requires { Blocks::short_blocks(p, len, init_block, c); })
+        if (len < 256)
+            return finish(Blocks::short_blocks(p, len, init_block, c), p, len, c, s);
+    return finish(Blocks::whole_blocks(p, len, init_block, c), p, len, c, s);
 }
 
 #undef ZEL_FOLD_INLINE
