@@ -67,9 +67,8 @@ struct Ymm {
     // Two blocks, each byte-reversed within its 128-bit half.
     ZEL_LANES_INLINE static Reg load(const uint8_t *p)
     {
-        const __m256i reverse = _mm256_broadcastsi128_si256(
-            _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-        return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)), reverse);
+        return _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)),
+                                   _mm256_broadcastsi128_si256(byte_reverse()));
     }
     ZEL_LANES_INLINE static Reg constant(ConstPair k) { return _mm256_broadcastsi128_si256(k.v); }
     ZEL_LANES_INLINE static Reg add_init(Reg v, __m128i init_block)
@@ -105,8 +104,7 @@ struct Zmm {
     // Four blocks, each byte-reversed within its 128-bit quarter.
     ZEL_LANES_INLINE static Reg load(const uint8_t *p)
     {
-        const __m512i reverse = broadcast(_mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-        return _mm512_shuffle_epi8(_mm512_loadu_si512(p), reverse);
+        return _mm512_shuffle_epi8(_mm512_loadu_si512(p), broadcast(byte_reverse()));
     }
     ZEL_LANES_INLINE static Reg constant(ConstPair k) { return broadcast(k.v); }
     ZEL_LANES_INLINE static Reg add_init(Reg v, __m128i init_block)
