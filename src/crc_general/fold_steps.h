@@ -32,7 +32,7 @@
 //              (earlier, later) without a tail or (A, U), goes to the final
 //              reduction, whose first step folds the one and reduces the
 //              other at once;
-//   9..15      S built in registers from two overlapping loads;
+//   9..15      S built in general registers from two overlapping loads;
 //   5..8       the same S, below x^64, so X1 = S * x^64 without a product;
 //   1..4       A = S * x^32 below x^64, straight to the Barrett step.
 // Final reduction: X1 = hi(S) (x) m96 ^ lo(S) * x^64  == S * x^64
@@ -164,22 +164,24 @@ ZEL_FOLD_INLINE uint32_t final_reduce_pair(__m128i a, __m128i b, ConstPair k128,
     return reduce_x1(_mm_xor_si128(from_a, from_b), reduce, barrett, shift);
 }
 
-// 5 <= L <= 15: S = M + I' * x^(8L-32), from two overlapping loads that
-// both stay inside the message (their common bytes coincide, so OR joins them).
-ZEL_FOLD_INLINE __m128i short_state(const uint8_t *p, int32_t len, uint32_t init_top)
+// 5 <= L <= 8: S = M + I' * x^(8L-32), below x^64, from two overlapping
+// loads that both stay inside the message (their common bytes coincide, so
+// OR joins them; I' joins after, as it changes some of them).
+ZEL_FOLD_INLINE uint64_t small_state(const uint8_t *p, int32_t len, uint32_t init_top)
 {
-    unsigned __int128 m;
-    if (len >= 8) {
-        const uint64_t first = __builtin_bswap64(load64(p));
-        const uint64_t last = __builtin_bswap64(load64(p + len - 8));
-        m = (static_cast<unsigned __int128>(first) << (8 * len - 64)) | last;
-    } else {
-        const uint64_t first = __builtin_bswap32(load32(p));
-        const uint64_t last = __builtin_bswap32(load32(p + len - 4));
-        m = (first << (8 * len - 32)) | last;
-    }
-    m ^= static_cast<unsigned __int128>(init_top) << (8 * len - 32);
-    return _mm_set_epi64x(static_cast<int64_t>(m >> 64), static_cast<int64_t>(m));
+    const int up = 8 * len - 32;
+    const uint64_t first = __builtin_bswap32(load32(p)), last = __builtin_bswap32(load32(p + len - 4));
+    return ((first << up) | last) ^ (uint64_t{init_top} << up);
+}
+
+// 9 <= L <= 15: the same S, below x^120, in two halves.  I' joins the first
+// eight bytes, and the last eight give only the bytes the first lack.
+ZEL_FOLD_INLINE __m128i medium_state(const uint8_t *p, int32_t len, uint32_t init_top)
+{
+    const int up = 8 * len - 64, down = 64 - up; // both 8..56
+    const uint64_t first = __builtin_bswap64(load64(p)) ^ (uint64_t{init_top} << 32);
+    const uint64_t last = __builtin_bswap64(load64(p + len - 8)) << down >> down;
+    return _mm_set_epi64x(static_cast<int64_t>(first >> down), static_cast<int64_t>((first << up) | last));
 }
 
 // 1 <= L <= 4: A = M * x^32 + I' * x^(8L), below x^64.
@@ -310,10 +312,12 @@ ZEL_FOLD_INLINE uint32_t fold_crc(const uint8_t *p, uint32_t init, int32_t len, 
     const uint32_t init_top = init << s;
     if (len <= 4)
         return barrett_reduce(tiny_dividend(p, len, init_top), c.barrett(s), s);
-    if (len <= 8)
-        return reduce_x1(_mm_slli_si128(short_state(p, len, init_top), 8), c.reduce(), c.barrett(s), s);
+    if (len <= 8) {
+        const __m128i x1 = _mm_slli_si128(_mm_cvtsi64_si128(static_cast<int64_t>(small_state(p, len, init_top))), 8);
+        return reduce_x1(x1, c.reduce(), c.barrett(s), s);
+    }
     if (len < 16)
-        return final_reduce(short_state(p, len, init_top), c.reduce(), c.barrett(s), s);
+        return final_reduce(medium_state(p, len, init_top), c.reduce(), c.barrett(s), s);
 
     const __m128i init_block = _mm_slli_si128(_mm_cvtsi32_si128(static_cast<int>(init_top)), 12);
     if (len < 32)
