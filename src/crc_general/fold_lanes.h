@@ -18,11 +18,11 @@
 //   - halving: lanes j and j + N/2 lie N/2 * W bytes apart, so
 //         V_j = F(V_j by N/2 * W bytes) ^ V_(j+N/2)
 //     leaves N/2 lanes in message order; then at most one pass of those;
-//     down to one lane (Zmm: two lanes with less than W bytes left go
+//     down to one lane (Zmm: two lanes with no whole block left go
 //     straight to the state, their eight blocks folded in one step);
 //   - one lane of B blocks, the earliest in its lowest 128 bits, becomes
 //     the 128-bit state S = sum of F_128(B-1-i)(block i); then the fewer
-//     than W / 16 whole blocks left, one at a time;
+//     than W / 16 whole blocks left, one at a time (Zmm: in the same step);
 //   - under 16 bytes remain after the lanes: fold_crc's tail and reduction.
 // Folding distances used: 128 * j bits for j = 1, 2, 4, 8 (Xmm, eight
 // lanes), j = 1, 2, 4, 8, 16 (Ymm, eight lanes) and j = 1..8, 16 (Zmm,
@@ -132,15 +132,33 @@ struct Zmm {
         return _mm_xor_si128(_mm256_castsi256_si128(halves), _mm256_extracti128_si256(halves, 1));
     }
 
-    // One lane: blocks 0, 1 and 2 folded by 384, 256 and 128 bits in one
-    // step, block 3 as it is, then the four summed.
+    // One lane and the r < 4 whole blocks after it at p, in one step: the
+    // lane's blocks 0..3 folded by 128 (3 + r - q) bits, the r blocks by
+    // 128 (r - 1 - i) bits and the last as it is, then the quarters summed.
+    // The r blocks come in the last r quarters of the vector that ends with
+    // them, by a masked load: the quarters before them are not read.
+    static constexpr bool has_lane_and_rest_state = true;
     template <class Constants>
-    ZEL_LANES_INLINE static __m128i state(Reg v, const Constants &c)
+    ZEL_LANES_INLINE static __m128i state(Reg v, const uint8_t *&p, const uint8_t *end, const Constants &c)
     {
-        return sum_blocks(fold_add(v, block_constants<3>(c), last_block(v)));
+        const int r = static_cast<int>(end - p) / 16;
+        if (r == 0)
+            return sum_blocks(fold_add(v, block_constants<3>(c), last_block(v)));
+        const __mmask8 quarters = static_cast<__mmask8>(0xFF << (8 - 2 * r));
+        const __m512i rest = _mm512_shuffle_epi8(_mm512_maskz_loadu_epi64(quarters, p + 16 * r - 64),
+                                                 broadcast(byte_reverse()));
+        p += 16 * r;
+        const __m512i k = r == 1 ? block_constants<4>(c) : r == 2 ? block_constants<5>(c) : block_constants<6>(c);
+        const __m512i k_rest = block_constants<3>(c);
+        const __m512i lane = _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(v, k, 0x00),
+                                                       _mm512_clmulepi64_epi128(v, k, 0x11),
+                                                       _mm512_clmulepi64_epi128(rest, k_rest, 0x00), 0x96);
+        return sum_blocks(_mm512_ternarylogic_epi64(lane, _mm512_clmulepi64_epi128(rest, k_rest, 0x11),
+                                                    last_block(rest), 0x96));
     }
-    // Two adjacent lanes, eight blocks folded by 896 .. 128 bits and the
-    // last as it is, in one step instead of halving first.
+    // Two adjacent lanes with no whole block after them: eight blocks folded
+    // by 896 .. 128 bits and the last as it is, in one step instead of
+    // halving first.
     static constexpr bool has_two_lane_state = true;
     template <class Constants>
     ZEL_LANES_INLINE static __m128i state(Reg v0, Reg v1, const Constants &c)
@@ -157,6 +175,8 @@ struct Zmm {
 
 template <class V>
 inline constexpr bool two_lane_state = requires { V::has_two_lane_state; };
+template <class V>
+inline constexpr bool lane_and_rest_state = requires { V::has_lane_and_rest_state; };
 
 // The whole blocks after the lanes (fewer than one vector's), one by one.
 template <class Constants>
@@ -182,10 +202,13 @@ ZEL_LANES_INLINE __m128i fold_lanes(const uint8_t *&p, const uint8_t *end, typen
             v[j] = V::fold_add(v[j], k, V::load(p + j * V::bytes));
     }
     if constexpr (n == 1) {
-        return fold_remaining_blocks(V::state(v[0], c), p, end, c);
+        if constexpr (lane_and_rest_state<V>)
+            return V::state(v[0], p, end, c);
+        else
+            return fold_remaining_blocks(V::state(v[0], c), p, end, c);
     } else {
         if constexpr (n == 2 && two_lane_state<V>) {
-            if (end - p < V::bytes)
+            if (end - p < 16)
                 return fold_remaining_blocks(V::state(v[0], v[1], c), p, end, c);
         }
         const typename V::Reg half = V::constant(c.fold_by(stride / 32));
