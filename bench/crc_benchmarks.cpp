@@ -17,20 +17,22 @@ namespace {
 
 constexpr uint32_t single_init = 0x5A5A5A5A;
 
-// Vector state of a timed batch: clean, or dirtied once before the batch.
-// A dirty batch reports whether the state was still dirty at its end.
+// Vector state of a timed batch: cleaned, or dirtied, once before the
+// batch (whatever the batch before it left).  Each batch reports whether
+// the state was dirty at its end: a peer's AVX code may dirty it itself.
 enum class State { clean, dirty };
 
 void enter(State vector_state)
 {
     if (vector_state == State::dirty)
         dirty_upper_state();
+    else
+        clean_upper_state();
 }
 
-void leave(benchmark::State &state, State vector_state)
+void leave(benchmark::State &state, State)
 {
-    if (vector_state == State::dirty)
-        state.counters["upper_dirty_at_end"] = upper_state_in_use();
+    state.counters["upper_dirty_at_end"] = upper_state_in_use();
 }
 
 template <class Crc>

@@ -53,15 +53,24 @@ void dirty_upper_state()
     }
 }
 
+void clean_upper_state()
+{
+    if (widest() != Width::none)
+        asm volatile("vzeroupper" ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
+                     "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+}
+
 int upper_state_in_use()
 {
     if (!has_xgetbv1())
         return -1;
     uint32_t lo, hi;
     asm volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(1));
-    // Bit 2: the upper halves of ymm0-15; bits 6, 7: the upper halves of
-    // zmm0-15 and zmm16-31.
-    return (lo & ((1u << 2) | (1u << 6) | (1u << 7))) != 0 ? 1 : 0;
+    // Bit 2: the upper halves of ymm0-15; bit 6: the upper halves of
+    // zmm0-15.  Bit 7, zmm16-31, is left out: legacy SSE cannot name those
+    // registers, so their state does not slow it (and glibc's EVEX string
+    // functions use them, without vzeroupper).
+    return (lo & ((1u << 2) | (1u << 6))) != 0 ? 1 : 0;
 }
 
 } // namespace bench

@@ -18,6 +18,11 @@ const char *dirtying_instruction();
 // save and restore of the kernel returns them to the clean state.
 void dirty_upper_state();
 
+// Returns the upper halves to the clean state (vzeroupper), where the
+// processor has AVX: the state the previous batch or a peer's AVX code left
+// is not carried into a clean batch.
+void clean_upper_state();
+
 // 1 if the upper state is in use (dirty), 0 if clean, -1 if the processor
 // cannot tell (XGETBV with ECX = 1 is missing).
 int upper_state_in_use();
