@@ -30,7 +30,7 @@ void enter(State vector_state)
         clean_upper_state();
 }
 
-void leave(benchmark::State &state, State)
+void leave(benchmark::State &state)
 {
     state.counters["upper_dirty_at_end"] = upper_state_in_use();
 }
@@ -48,7 +48,7 @@ void time_single(benchmark::State &state, Crc crc, State vector_state)
         benchmark::DoNotOptimize(init);
         benchmark::DoNotOptimize(crc(p, len, init));
     }
-    leave(state, vector_state);
+    leave(state);
     state.SetBytesProcessed(state.iterations() * len);
 }
 
@@ -67,7 +67,7 @@ void time_chained(benchmark::State &state, Crc crc, State vector_state)
         else
             previous = crc(p + (previous & 1), len, 0);
     }
-    leave(state, vector_state);
+    leave(state);
     benchmark::DoNotOptimize(previous);
     state.SetBytesProcessed(state.iterations() * len);
 }

@@ -65,10 +65,9 @@ static_assert(routes_complete(routes), "hash_multiplier must separate the seven 
 // bits) in the builds that have it.
 enum class Fold { none, narrow, wide };
 
-#if ZEL_FOLD_VECTOR_BITS >= 512
-constexpr uint64_t wide_fold_features = ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_AVX512F | ZEL_FEATURE_PCLMULQDQ;
-#elif ZEL_FOLD_VECTOR_BITS >= 256
-constexpr uint64_t wide_fold_features = ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_PCLMULQDQ;
+#if ZEL_FOLD_VECTOR_BITS >= 256
+constexpr uint64_t wide_fold_features =
+    ZEL_FEATURE_VPCLMULQDQ | ZEL_FEATURE_PCLMULQDQ | (ZEL_FOLD_VECTOR_BITS >= 512 ? ZEL_FEATURE_AVX512F : 0);
 #endif
 
 Fold available_fold()

@@ -137,7 +137,6 @@ struct Zmm {
     // 128 (r - 1 - i) bits and the last as it is, then the quarters summed.
     // The r blocks come in the last r quarters of the vector that ends with
     // them, by a masked load: the quarters before them are not read.
-    static constexpr bool has_lane_and_rest_state = true;
     template <class Constants>
     ZEL_LANES_INLINE static __m128i state(Reg v, const uint8_t *&p, const uint8_t *end, const Constants &c)
     {
@@ -159,7 +158,6 @@ struct Zmm {
     // Two adjacent lanes with no whole block after them: eight blocks folded
     // by 896 .. 128 bits and the last as it is, in one step instead of
     // halving first.
-    static constexpr bool has_two_lane_state = true;
     template <class Constants>
     ZEL_LANES_INLINE static __m128i state(Reg v0, Reg v1, const Constants &c)
     {
@@ -172,11 +170,6 @@ struct Zmm {
     }
 };
 #endif
-
-template <class V>
-inline constexpr bool two_lane_state = requires { V::has_two_lane_state; };
-template <class V>
-inline constexpr bool lane_and_rest_state = requires { V::has_lane_and_rest_state; };
 
 // The whole blocks after the lanes (fewer than one vector's), one by one.
 template <class Constants>
@@ -202,14 +195,14 @@ ZEL_LANES_INLINE __m128i fold_lanes(const uint8_t *&p, const uint8_t *end, typen
             v[j] = V::fold_add(v[j], k, V::load(p + j * V::bytes));
     }
     if constexpr (n == 1) {
-        if constexpr (lane_and_rest_state<V>)
+        if constexpr (requires { V::state(v[0], p, end, c); })
             return V::state(v[0], p, end, c);
         else
             return fold_remaining_blocks(V::state(v[0], c), p, end, c);
     } else {
-        if constexpr (n == 2 && two_lane_state<V>) {
+        if constexpr (n == 2 && requires { V::state(v[0], v[1], c); }) {
             if (end - p < 16)
-                return fold_remaining_blocks(V::state(v[0], v[1], c), p, end, c);
+                return V::state(v[0], v[1], c);
         }
         const typename V::Reg half = V::constant(c.fold_by(stride / 32));
 #pragma GCC unroll 4
