@@ -44,6 +44,9 @@ uint64_t read_features()
         if (b & bit_BMI) f |= ZEL_FEATURE_BMI1;
         if (b & bit_BMI2) f |= ZEL_FEATURE_BMI2;
         if (zmm && (b & bit_AVX512F)) f |= ZEL_FEATURE_AVX512F;
+        if (zmm && (b & bit_AVX512BW)) f |= ZEL_FEATURE_AVX512BW;
+        if (zmm && (b & bit_AVX512VL)) f |= ZEL_FEATURE_AVX512VL;
+        if (zmm && (b & bit_AVX512DQ)) f |= ZEL_FEATURE_AVX512DQ;
         if (ymm && (c & bit_VPCLMULQDQ)) f |= ZEL_FEATURE_VPCLMULQDQ;
     }
     if (__get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT))

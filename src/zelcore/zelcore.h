@@ -38,6 +38,9 @@
 #define ZEL_FEATURE_VPCLMULQDQ 0x1000u
 #define ZEL_FEATURE_AVX512F    0x2000u
 #define ZEL_FEATURE_LZCNT      0x4000u
+#define ZEL_FEATURE_AVX512BW   0x8000u
+#define ZEL_FEATURE_AVX512VL   0x10000u
+#define ZEL_FEATURE_AVX512DQ   0x20000u
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// The table of paths and the choice among them: the widest fold whose
+// instruction set zelcore reports, or bit by bit without carry-less
+// multiplication.
+#include "paths.h"
+#include "zelcore/zelcore.h"
+
+namespace zel::model {
+
+#define ZELM_PATH_UPDATES(ns) {{ns::update_msb, ns::update_lsb, ns::update_crc32c}}
+const PathUpdates path_updates[zelmPathCount] = {
+    ZELM_PATH_UPDATES(bitwise),
+    ZELM_PATH_UPDATES(fold128sse),
+    ZELM_PATH_UPDATES(fold128avx),
+    ZELM_PATH_UPDATES(fold256),
+    ZELM_PATH_UPDATES(fold512),
+};
+#undef ZELM_PATH_UPDATES
+
+namespace {
+
+struct PathNeeds {
+    int32_t path;
+    uint64_t features;
+    const char *name;
+};
+
+constexpr uint64_t sse_fold = ZEL_FEATURE_SSSE3 | ZEL_FEATURE_SSE41 | ZEL_FEATURE_SSE42 | ZEL_FEATURE_PCLMULQDQ;
+constexpr uint64_t avx_fold = sse_fold | ZEL_FEATURE_AVX | ZEL_FEATURE_AVX2 | ZEL_FEATURE_BMI1 | ZEL_FEATURE_BMI2;
+constexpr uint64_t wide_fold = avx_fold | ZEL_FEATURE_VPCLMULQDQ;
+constexpr uint64_t zmm_fold = wide_fold | ZEL_FEATURE_AVX512F | ZEL_FEATURE_AVX512BW | ZEL_FEATURE_AVX512VL |
+                              ZEL_FEATURE_AVX512DQ;
+
+// Best first; the instruction sets match the options fold_path.cpp is
+// compiled with for each (src/CMakeLists.txt).
+constexpr PathNeeds paths[] = {
+    {zelmPathFold512, zmm_fold, "fold512"},
+    {zelmPathFold256, wide_fold, "fold256"},
+    {zelmPathFold128Avx, avx_fold, "fold128-avx"},
+    {zelmPathFold128Sse, sse_fold, "fold128-sse"},
+    {zelmPathBitwise, 0, "bitwise"},
+};
+
+} // namespace
+
+int32_t best_path()
+{
+    for (const PathNeeds &p : paths)
+        if (p.features == 0 || ownGetFeature(p.features) != 0)
+            return p.path;
+    return zelmPathBitwise;
+}
+
+const char *path_name(int32_t path)
+{
+    for (const PathNeeds &p : paths)
+        if (p.path == path)
+            return p.name;
+    return "unknown";
+}
+
+} // namespace zel::model

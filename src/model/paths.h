@@ -1,0 +1,46 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// The code paths of a bound model: one register update per path and kind,
+// each compiled with its own instruction set (fold_path.cpp once per
+// vector width), chosen once when the model is bound.
+#ifndef ZEL_MODEL_PATHS_H
+#define ZEL_MODEL_PATHS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "bound.h"
+
+namespace zel::model {
+
+// The register after the len bytes at p, from `reg` (both in the engine's domain).
+using Update = uint64_t (*)(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);
+
+struct PathUpdates {
+    Update by_kind[kind_count];
+};
+
+#define ZELM_DECLARE_PATH(ns)                                                          \
+    namespace ns {                                                                     \
+    uint64_t update_msb(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);    \
+    uint64_t update_lsb(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);    \
+    uint64_t update_crc32c(const Bound &b, uint64_t reg, const uint8_t *p, size_t len); \
+    }
+ZELM_DECLARE_PATH(bitwise)
+ZELM_DECLARE_PATH(fold128sse)
+ZELM_DECLARE_PATH(fold128avx)
+ZELM_DECLARE_PATH(fold256)
+ZELM_DECLARE_PATH(fold512)
+#undef ZELM_DECLARE_PATH
+
+// The updates of every path, indexed by zelmPath.
+extern const PathUpdates path_updates[zelmPathCount];
+
+// The path this processor runs best, asked of zelcore.
+int32_t best_path();
+
+const char *path_name(int32_t path);
+
+} // namespace zel::model
+
+#endif
