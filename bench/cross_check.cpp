@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
+#include "crc_general/opt_poly.h"
 #include "cross_check.h"
 
 #include <cstdio>

@@ -10,6 +10,7 @@
 // Bit order of TS 38.212: bit 0 of a frame (a0) is the most significant bit
 // of byte 0.  zel::nr::attach(frame, A, model) writes the parity bits
 // p0 .. p(L-1) at bits A .. A+L-1, p0 first; zel::nr::check reads them back.
+#include <cinttypes>
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -87,7 +88,7 @@ CodeBlocks transmit(const Bits &payload)
     Bits tb = zeroed_bits(b);
     copy_bits(tb, 0, payload, 0, tb_bits);
     zel::nr::attach(tb, tb_bits, crc24a);
-    std::printf("transport block %zu bits + CRC24A 0x%06X", tb_bits, zel::crc_bits(crc24a, tb, tb_bits));
+    std::printf("transport block %zu bits + CRC24A 0x%06" PRIX64, tb_bits, zel::crc_bits(crc24a, tb, tb_bits));
 
     const size_t count = (b + max_cb_bits - crc_len - 1) / (max_cb_bits - crc_len);
     CodeBlocks cbs{(b + count - 1) / count, {}};
@@ -134,7 +135,7 @@ bool dci_as_expected(Lcg &bits)
     zel::nr::attach(dci, dci_bits, dci_crc, rnti);
     const bool ours = zel::nr::check(dci, dci_bits, dci_crc, rnti);
     const bool others = zel::nr::check(dci, dci_bits, dci_crc, rnti ^ 1);
-    std::printf("DCI of %zu bits + CRC24C 0x%06X scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n",
+    std::printf("DCI of %zu bits + CRC24C 0x%06" PRIX64 " scrambled by RNTI 0x%04X: %s for it, %s for RNTI 0x%04X\n",
                 dci_bits, zel::crc_bits(dci_crc, dci, dci_bits), rnti, ours ? "passes" : "fails",
                 others ? "passes" : "fails", rnti ^ 1);
     return ours && !others;

@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// zeley8 for C++20, header only, over the C functions of zeley8.h (no export
-// of its own; it links against the same libzeley8).
+// zeley8 for C++20, header only, over the C functions of zeley8.h and
+// zelmodel.h (no export of its own; it links against libzeley8 and
+// libzelmodel).
 //
 //   zel::models(), zel::find_model()   the CRC catalogue       zeley8/catalogue.hpp
-//   zel::crc(model, bytes), zel::Crc   any model, folding      zeley8/model_crc.hpp
+//   zel::crc(model, bytes), zel::Crc   any model, widths 1-64  zeley8/model_crc.hpp
 //   zel::combine                       CRC of A||B from both   zeley8/model_crc.hpp
+//   zel::residue, zel::make_model      check and residue       zeley8/model_crc.hpp
 //   zel::crc_bits, zel::nr             TS 38.212 bit order     zeley8/bits.hpp
 //   zel::Record, zel::crc(poly, ...)   zeley8.h's convention   zeley8/record.hpp
 //   zel::crc16 ... zel::crc24c         the fixed exports       zeley8/fixed.hpp
+//   zel::Error                         a negative status       zeley8/error.hpp
 //
-// Beyond the C functions: empty messages are accepted, messages longer than
-// INT32_MAX bytes are cut into blocks, and errors are thrown as zel::Error,
-// which carries the zelResult.  Every function may be called from any number
-// of threads at once; objects are plain values.
+// Beyond the C functions: zeley8.h's calls accept empty messages and cut
+// messages longer than INT32_MAX bytes into blocks, and errors are thrown as
+// zel::Error, which carries the zelResult.  Every function may be called
+// from any number of threads at once; objects are plain values.
 #ifndef ZELEY8_HPP
 #define ZELEY8_HPP
 
@@ -22,6 +25,7 @@
 #else
 
 #include "zeley8.h"
+#include "zelmodel.h"
 #include "zeley8/bits.hpp"
 #include "zeley8/catalogue.hpp"
 #include "zeley8/error.hpp"
@@ -32,7 +36,7 @@
 
 namespace zel {
 
-// The version record of the loaded library.
+// The version record of the loaded libzeley8.
 inline const zelLibVersion &library_version() noexcept
 {
     return *zeleGetLibVersion();

@@ -12,8 +12,9 @@ lib=$1 bits=$2 avx512=$3
 dis=$(objdump -d --no-show-raw-insn "$lib")
 insns=$(echo "$dis" | awk '/^[0-9a-f]+ <.*>:$/ {fn=$2} /^ +[0-9a-f]+:\t/ {sub(/^ +[0-9a-f]+:\t/, ""); print fn "\t" $0}')
 # The compiler runtime that the Windows DLL links in (load and unload code,
-# C names with a leading underscore) is built for any x86-64: left out.
-legacy=$(echo "$insns" | awk -F'\t' '$2 ~ /%[xy]mm/ && $2 !~ /^v/ && $1 !~ /^<_[^Z]/' || true)
+# C names with a leading underscore) is built for any x86-64: left out.  An
+# encoding pseudo-prefix ({evex}, {vex}) comes before the mnemonic.
+legacy=$(echo "$insns" | awk -F'\t' '$2 ~ /%[xy]mm/ && $2 !~ /^(\{[a-z]+\} )?v/ && $1 !~ /^<_[^Z]/' || true)
 if [ -n "$legacy" ]; then
   echo "legacy-SSE instructions:"; echo "$legacy" | head; exit 1
 fi

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "zelcore_double.h"
+
 namespace target {
 
 inline constexpr char code[] = ZEL_TEST_TARGET_CODE;
@@ -20,16 +22,23 @@ inline constexpr uint64_t clmul = 0x800;
 inline constexpr uint64_t avx512f = 0x2000;
 inline constexpr uint64_t wide_clmul = 0x1000 | clmul | (ZEL_TEST_TARGET_VECTOR_BITS >= 512 ? avx512f : 0);
 
-// Feature queries of one call that gets as far as asking, and the mask of
-// the last, when the double gives `answer` to every mask.
-constexpr int64_t queries(int32_t answer)
+// Whether the wide fold's query is answered yes when the double gives
+// `answer` to every mask the processor can run.
+inline bool wide_granted(int32_t answer)
 {
-    return wide && answer == 0 ? 2 : 1;
+    return answer != 0 && (zelcoreDoubleProcessorFeatures() & wide_clmul) == wide_clmul;
 }
 
-constexpr uint64_t last_mask(int32_t answer)
+// Feature queries of one call that gets as far as asking, and the mask of
+// the last.
+inline int64_t queries(int32_t answer)
 {
-    return wide && answer != 0 ? wide_clmul : clmul;
+    return wide && !wide_granted(answer) ? 2 : 1;
+}
+
+inline uint64_t last_mask(int32_t answer)
+{
+    return wide && wide_granted(answer) ? wide_clmul : clmul;
 }
 
 } // namespace target

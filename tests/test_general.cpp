@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "crc_general/opt_poly.h"
 #include "guarded.h"
 #include "reference.h"
 #include "target.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int32_t present = 1, absent = 0;
 
-const auto &table_polys = zel::builtin_polys;  // held equal to the library's table by the C++ tests
+const auto &table_polys = zel::builtin_polys;
 
 constexpr uint64_t all_features = ~uint64_t{0}, no_features = 0;
 

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "crc_general/opt_poly.h"
-#include "crc_general/t10dif_constants.h"
 #include "reference.h"
 #include "test_util.h"
 #include "zeley8.h"
@@ -101,13 +100,18 @@ TEST(Records, BuiltinTableIsWhatTheGeneratorWrites)
     }
 }
 
-TEST(Records, T10DifLiteralsAreTheDerivedConstants)
+// The T10-DIF engine folds with its built-in record's constants; these are
+// the published values r_e = x^(e-16) mod 0x18BB7 for the record's exponents.
+TEST(Records, T10DifRecordHoldsTheLiteralConstants)
 {
+    const uint16_t remainders[19] = {0x1368, 0x2D56, 0x06DF, 0x6EE3, 0xE7B5, 0xAD18, 0xA497,
+                                     0x044C, 0xE658, 0xF7F9, 0x80A6, 0x1E16, 0x713C, 0xCEAE,
+                                     0xBFD6, 0x9D9D, 0x7CF5, 0xDCCF, 0x4B0B};
     const CrcOptPoly &rec = zel::builtin_records[zel::builtin_t10dif];
-    EXPECT_EQ(rec.poly << 16, zel::t10dif::scaled_poly);
-    EXPECT_EQ(rec.mu, zel::t10dif::barrett_mu);
-    for (size_t i = 0; i < zel::t10dif::fold_remainders.size(); i++)
-        EXPECT_EQ(uint32_t{zel::t10dif::fold_remainders[i]} << 16, rec.k[i]) << "position " << i;
+    EXPECT_EQ(rec.poly, 0x18BB7u);
+    EXPECT_EQ(rec.mu, 0x1F65A57F8u);
+    for (size_t i = 0; i < 19; i++)
+        EXPECT_EQ(uint32_t{remainders[i]} << 16, rec.k[i]) << "position " << i;
 }
 
 TEST(Records, WritesExactly92BytesAtAnyAddress)

@@ -83,13 +83,13 @@ bool known_field(std::string_view key)
 // Why the C++ layer refuses a model, in the terms of its fields.
 void require_computable(const zel::Model &model)
 {
-    if (model.width < 1 || model.width > 32)
-        throw BadValue("width=" + std::to_string(model.width) + ": the library takes widths 1 to 32");
-    const uint64_t limit = uint64_t{1} << model.width;
-    if (model.poly >= limit)
+    if (model.width < 1 || model.width > 64)
+        throw BadValue("width=" + std::to_string(model.width) + ": the library takes widths 1 to 64");
+    const uint64_t limit = model.width == 64 ? ~uint64_t{0} : (uint64_t{1} << model.width) - 1;
+    if (model.poly > limit)
         throw BadValue("poly=0x" + hex_digits(model.poly, std::bit_width(model.poly)) + " has a term at or above x^" +
                        std::to_string(model.width) + ": the catalogue's notation leaves out the x^width term");
-    if (model.init >= limit || model.xorout >= limit)
+    if (model.init > limit || model.xorout > limit)
         throw BadValue("init= and xorout= must fit in width=" + std::to_string(model.width) + " bits");
     try {
         zel::validate(model);

@@ -12,6 +12,10 @@
 #include <limits>
 #include <span>
 
+#include "zelmodel.h"
+#include "zeley8/bytes.hpp"
+#include "zeley8/error.hpp"
+#include "zeley8/model.hpp"
 #include "zeley8/model_crc.hpp"
 
 namespace zel {
@@ -24,23 +28,18 @@ constexpr std::size_t bits_in(std::size_t bytes) noexcept
     return bytes > most / 8 ? most : bytes * 8;
 }
 
-inline void require_msb_first(const Model &m)
+constexpr uint64_t low_mask(int width) noexcept
 {
-    validate(m);
-    if (m.refin)
-        throw Error(errReflectedModel);
+    return width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
 }
 
-// Message bits a0 .. a(bit_len-1) of `data`: the model register after them.
-inline uint32_t register_after_bits(const Model &m, std::span<const uint8_t> data, std::size_t bit_len)
+inline uint64_t bits_crc(const zelmModel &bound, std::span<const uint8_t> data, std::size_t bit_len)
 {
     if (bit_len > bits_in(data.size()))
         throw Error(zelErrLength);
-    const Engine engine(m);
-    const std::size_t whole = bit_len / 8;
-    const uint32_t reg = engine.model_register(engine.update(engine.initial(), data.first(whole)));
-    const int tail = static_cast<int>(bit_len % 8);
-    return tail == 0 ? reg : shift_in(reg, m.width, m.poly, uint32_t{data[whole]} >> (8 - tail), tail);
+    uint64_t value = 0;
+    check(zelmCRC_1u(&bound, data.data(), bit_len, &value));
+    return value;
 }
 
 inline bool bit_at(std::span<const uint8_t> frame, std::size_t pos) noexcept
@@ -48,30 +47,34 @@ inline bool bit_at(std::span<const uint8_t> frame, std::size_t pos) noexcept
     return (frame[pos / 8] >> (7 - pos % 8)) & 1;
 }
 
-// The CRC field after bit a_bits - 1 fits in the frame; the mask fits in the field.
-inline void require_field(std::span<const uint8_t> frame, std::size_t a_bits, const Model &m, uint32_t mask)
+// The field the frame must hold after bit a_bits - 1: the CRC of the bits
+// before it, masked.  The model is bound first, then the field's place and
+// the mask are checked (the mask must fit in the field).
+inline uint64_t masked_field(std::span<const uint8_t> frame, std::size_t a_bits, const Model &m, uint64_t mask)
 {
-    require_msb_first(m);
+    zelmModel own;
+    const zelmModel &bound = bound_form(m, own);
     const std::size_t frame_bits = bits_in(frame.size());
     if (a_bits > frame_bits || static_cast<std::size_t>(m.width) > frame_bits - a_bits)
         throw Error(zelErrLength);
     if ((mask & ~low_mask(m.width)) != 0)
         throw Error(zelErrLength);
+    return bits_crc(bound, frame, a_bits) ^ mask;
 }
 
 } // namespace detail
 
 // CRC of message bits a0 .. a(bit_len-1) of `data` (bit a0 the most
-// significant of data[0]).  Whole bytes fold; the last 1 to 7 bits come from
-// the top of the last byte.  Throws Error(errReflectedModel) for a model with
-// refin, Error(zelErrLength) when bit_len exceeds 8 * data.size().
-[[nodiscard]] inline uint32_t crc_bits(const Model &m, std::span<const uint8_t> data, std::size_t bit_len)
+// significant of data[0]); the last 1 to 7 bits come from the top of the
+// last byte.  Throws Error(zelErrLength) when bit_len exceeds
+// 8 * data.size(), Error(errReflectedModel) for a model with refin.
+[[nodiscard]] inline uint64_t crc_bits(const Model &m, std::span<const uint8_t> data, std::size_t bit_len)
 {
-    detail::require_msb_first(m);
-    return detail::output(m, detail::register_after_bits(m, data, bit_len));
+    zelmModel own;
+    return detail::bits_crc(detail::bound_form(m, own), data, bit_len);
 }
 
-[[nodiscard]] inline uint32_t crc_bits(const Model &m, std::span<const std::byte> data, std::size_t bit_len)
+[[nodiscard]] inline uint64_t crc_bits(const Model &m, std::span<const std::byte> data, std::size_t bit_len)
 {
     return crc_bits(m, detail::as_u8(data), bit_len);
 }
@@ -81,15 +84,14 @@ inline void require_field(std::span<const uint8_t> frame, std::size_t a_bits, co
 // is XORed onto the field, its lowest bit onto p(L-1): the RNTI scrambling of
 // TS 38.212 section 7.3.2 passes the 16-bit RNTI, which lands on the last 16
 // parity bits.  A field beyond the frame (positions are checked without
-// overflow) or a mask wider than the field throws Error(zelErrLength) before
-// anything is written; a model with refin throws Error(errReflectedModel).
+// overflow) or a mask wider than the field throws Error(zelErrLength), a
+// model with refin Error(errReflectedModel), before anything is written.
 namespace nr {
 
 // Writes the field; no other bit of the frame changes.
-inline void attach(std::span<uint8_t> frame, std::size_t a_bits, const Model &m, uint32_t mask = 0)
+inline void attach(std::span<uint8_t> frame, std::size_t a_bits, const Model &m, uint64_t mask = 0)
 {
-    detail::require_field(frame, a_bits, m, mask);
-    const uint32_t field = crc_bits(m, frame, a_bits) ^ mask;
+    const uint64_t field = detail::masked_field(frame, a_bits, m, mask);
     for (int i = 0; i < m.width; i++) {
         const std::size_t pos = a_bits + static_cast<std::size_t>(i);
         const auto bit = static_cast<uint8_t>(0x80u >> (pos % 8));
@@ -101,13 +103,13 @@ inline void attach(std::span<uint8_t> frame, std::size_t a_bits, const Model &m,
 }
 
 // Whether the field after bit a_bits - 1 holds the CRC of the bits before it, masked.
-[[nodiscard]] inline bool check(std::span<const uint8_t> frame, std::size_t a_bits, const Model &m, uint32_t mask = 0)
+[[nodiscard]] inline bool check(std::span<const uint8_t> frame, std::size_t a_bits, const Model &m, uint64_t mask = 0)
 {
-    detail::require_field(frame, a_bits, m, mask);
-    uint32_t field = 0;
+    const uint64_t want = detail::masked_field(frame, a_bits, m, mask);
+    uint64_t held = 0;
     for (int i = 0; i < m.width; i++)
-        field = field << 1 | uint32_t{detail::bit_at(frame, a_bits + static_cast<std::size_t>(i))};
-    return field == (crc_bits(m, frame, a_bits) ^ mask);
+        held = held << 1 | uint64_t{detail::bit_at(frame, a_bits + static_cast<std::size_t>(i))};
+    return held == want;
 }
 
 } // namespace nr

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// zel::Error: a negative zelResult of the library, or of an argument the C++
-// layer rejects before calling it.
+// zel::Error: a negative status of zeley8.h or zelmodel.h, or of an argument
+// the C++ layer rejects before calling them.
 #ifndef ZELEY8_ERROR_HPP
 #define ZELEY8_ERROR_HPP
 
@@ -9,13 +9,13 @@
 #include <string>
 
 #include "zeley8.h"
+#include "zelmodel.h"
 
 namespace zel {
 
-// The C++ layer's own status, beyond those of zeley8.h: a bit-granular call
-// (crc_bits, nr::attach, nr::check) on a reflected model, which has no
-// most-significant-bit-first order.
-inline constexpr zelResult errReflectedModel = -1000;
+// A bit-granular call (crc_bits, nr::attach, nr::check) on a model with
+// refin, which has no most-significant-bit-first order.
+inline constexpr zelResult errReflectedModel = zelmErrReflected;
 
 // Thrown, not returned: a CRC call fails only on a programming error (a
 // model the library cannot compute, a bit position beyond the buffer), so the
@@ -34,8 +34,13 @@ public:
         case zelErrLength: return "length or bit position out of range (zelErrLength)";
         case zelErrNullPointer: return "null pointer (zelErrNullPointer)";
         case zelErrBitOffset: return "bit offset out of range (zelErrBitOffset)";
-        case zelErrPolyDegree: return "polynomial, width or value out of range (zelErrPolyDegree)";
-        case errReflectedModel: return "reflected model in a bit-granular call (zel::errReflectedModel)";
+        case zelErrPolyDegree: return "degree of the polynomial not 8, 16, 24 or 32 (zelErrPolyDegree)";
+        case zelmErrWidth: return "width not in 1..64 (zelmErrWidth)";
+        case zelmErrParameter: return "poly, init, xorout or a CRC wider than the width (zelmErrParameter)";
+        case zelmErrModel: return "not a bound model (zelmErrModel)";
+        case zelmErrReflected: return "reflected model in a bit-granular call (zelmErrReflected)";
+        case zelmErrName: return "no catalogue model of that name (zelmErrName)";
+        case zelmErrIndex: return "catalogue index out of range (zelmErrIndex)";
         default: return "unknown status";
         }
     }

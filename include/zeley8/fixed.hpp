@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "zeley8/catalogue.hpp"
-#include "zeley8/model_crc.hpp"
+#include "zeley8/error.hpp"
 #include "zeley8/record.hpp"
 
 namespace zel {

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// Folding engine for 0x18BB7 (CRC-16/T10-DIF), with the constants as
-// literals of the engine and the step code of fold_steps.h.
+// Folding engine for 0x18BB7 (CRC-16/T10-DIF), with the constants of its
+// built-in record as immediates of the engine and the step code of
+// fold_steps.h.
 //
 // n = 16, so P' = 0x18BB7 * x^16 and x^e mod P' = r_e * x^16 with
 // r_e = x^(e-16) mod 0x18BB7; the multiplier is r_e * x^48.
@@ -9,17 +10,20 @@
 #include "fold_lanes.h"
 #include "fold_steps.h"
 #include "opt_poly.h"
-#include "t10dif_constants.h"
 
 namespace zel {
 namespace {
 
+constexpr const CrcOptPoly &t10dif = builtin_records[builtin_t10dif];
+
+// r_e * x^48 = (r_e * x^16) * x^32, from the record's k[position].
+constexpr int64_t multiplier(int position)
+{
+    return static_cast<int64_t>(uint64_t{t10dif.k[position]} << 32);
+}
+
 struct T10DifConstants {
-    static __m128i pair(int position)
-    {
-        return _mm_set_epi64x(static_cast<int64_t>(uint64_t{t10dif::fold_remainders[position + 1]} << 48),
-                              static_cast<int64_t>(uint64_t{t10dif::fold_remainders[position]} << 48));
-    }
+    static __m128i pair(int position) { return _mm_set_epi64x(multiplier(position + 1), multiplier(position)); }
     fold::ConstPair fold_by(int j) const { return {pair(fold_position(j))}; }
     fold::ConstPair reduce() const { return {pair(0)}; }
 #if defined(__AVX512F__)
@@ -29,8 +33,7 @@ struct T10DifConstants {
     __m512i fold_by_four() const
     {
         const auto half = [](int j, int high) {
-            return j > 0 ? static_cast<int64_t>(uint64_t{t10dif::fold_remainders[fold_position(j) + high]} << 48)
-                         : 0;
+            return j > 0 ? multiplier(fold_position(j) + high) : 0;
         };
         return _mm512_set_epi64(half(top - 3, 1), half(top - 3, 0), half(top - 2, 1), half(top - 2, 0),
                                 half(top - 1, 1), half(top - 1, 0), half(top, 1), half(top, 0));
@@ -38,8 +41,7 @@ struct T10DifConstants {
 #endif
     __m128i barrett(int) const
     {
-        return _mm_set_epi64x(static_cast<int64_t>(t10dif::scaled_poly),
-                              static_cast<int64_t>(t10dif::barrett_mu));
+        return _mm_set_epi64x(static_cast<int64_t>(t10dif.poly << 16), static_cast<int64_t>(t10dif.mu));
     }
 };
 

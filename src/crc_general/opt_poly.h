@@ -1,16 +1,11 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // Optimisation records: the Barrett constant and the folding constants of a
-// polynomial, derived bit-serially.
+// polynomial of degree n, derived with the degree-64 arithmetic of gf2.h.
 //
-// With P' = P * x^(32-n) = x^32 + d, the step s -> s * x mod P' on a 32-bit
-// register is: shift left by one, XOR d if the bit shifted out was set.
-// Starting from s = 1:
-//   - after e steps, s = x^e mod P'               (folding constant k[i], e = e[i]);
-//   - recording bit 31 of s before each of 64 steps gives, from the top,
-//     the bits of floor(x^64 / P')                 (Barrett constant mu):
-//     bit 31 of x^j mod P' is the coefficient of x^(63-j) in the quotient
-//     of long division of x^64 by P'.
+// With P' = P * x^(32-n) = x^32 + d and G = P' * x^32 (g = d * x^32):
+//   - x^e mod P' = (x^(e+32) mod G) / x^32      (folding constant k[i], e = e[i]);
+//   - floor(x^64 / P') = floor(x^96 / G)        (Barrett constant mu, 33 bits).
 // The same constexpr code fills the built-in table at compile time and the
 // caller's record at run time.
 #ifndef ZEL_OPT_POLY_H
@@ -20,6 +15,7 @@
 #include <bit>
 #include <cstdint>
 
+#include "common/gf2.h"
 #include "zeley8.h"
 
 namespace zel {
@@ -56,38 +52,18 @@ struct OptConstants {
     std::array<uint32_t, 19> k;
 };
 
-constexpr uint32_t times_x(uint32_t s, uint32_t d)
-{
-    return (s << 1) ^ ((s >> 31) ? d : 0);
-}
-
-constexpr uint64_t barrett_mu(uint32_t d)
-{
-    uint64_t mu = 0;
-    uint32_t s = 1;
-    for (int j = 63; j >= 0; j--) {
-        mu |= uint64_t{s >> 31} << j;
-        s = times_x(s, d);
-    }
-    return mu;
-}
-
-constexpr uint32_t x_pow_mod(int e, uint32_t d)
-{
-    uint32_t s = 1;
-    for (int pass = 0; pass < e / 8; pass++)
-        for (int step = 0; step < 8; step++)
-            s = times_x(s, d);
-    return s;
-}
-
 // Constants of an admitted polynomial of degree `degree`.
 constexpr OptConstants derive_constants(uint64_t poly, int degree)
 {
-    const uint32_t d = static_cast<uint32_t>(poly << (32 - degree));
-    OptConstants c{barrett_mu(d), {}};
-    for (std::size_t i = 0; i < fold_exponents.size(); i++)
-        c.k[i] = x_pow_mod(fold_exponents[i], d);
+    const uint64_t g = poly << (64 - degree);  // x^64 drops out of the word
+    std::array<int, fold_exponents.size()> shifted{};
+    for (std::size_t i = 0; i < shifted.size(); i++)
+        shifted[i] = fold_exponents[i] + 32;
+    std::array<uint64_t, fold_exponents.size()> remainders{};
+    gf2::x_pow_mod(shifted.data(), remainders.data(), shifted.size(), g);
+    OptConstants c{gf2::quotient_low(96, g), {}};
+    for (std::size_t i = 0; i < c.k.size(); i++)
+        c.k[i] = static_cast<uint32_t>(remainders[i] >> 32);
     return c;
 }
 
@@ -100,15 +76,21 @@ constexpr CrcOptPoly make_record(uint64_t poly)
     return r;
 }
 
-// The built-in records, in table order.
+// The built-in polynomials (with their x^n term), which zelsCRC_8u folds
+// without a record, and their records in the same order.
 enum BuiltinIndex { builtin_crc16, builtin_gcrc16, builtin_t10dif, builtin_crc24a,
                     builtin_crc24b, builtin_crc24c, builtin_crc32 };
 
-inline constexpr std::array<CrcOptPoly, 7> builtin_records = {
-    make_record(0x11023),   make_record(0x11021),   make_record(0x18BB7),
-    make_record(0x1864CFB), make_record(0x1800063), make_record(0x1B2B117),
-    make_record(0x104C11DB7),
+inline constexpr std::array<uint64_t, 7> builtin_polys = {
+    0x11023, 0x11021, 0x18BB7, 0x1864CFB, 0x1800063, 0x1B2B117, 0x104C11DB7,
 };
+
+inline constexpr std::array<CrcOptPoly, builtin_polys.size()> builtin_records = [] {
+    std::array<CrcOptPoly, builtin_polys.size()> records{};
+    for (std::size_t i = 0; i < records.size(); i++)
+        records[i] = make_record(builtin_polys[i]);
+    return records;
+}();
 
 } // namespace zel
 

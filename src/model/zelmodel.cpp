@@ -14,13 +14,13 @@ namespace {
 
 const uint8_t check_message[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
 
-// The bound model in `m`, or null when it is not one zelmBind made.
+// The bound model in `m`, or null when it is not one zelmBind made: the
+// tag carries the path, so a stray path index is refused too.
 const Bound *bound_of(const zelmModel *m)
 {
     const Bound *b = std::launder(reinterpret_cast<const Bound *>(m));
-    const bool valid = b->path >= 0 && b->path < zelmPathCount && b->tag == (bound_tag ^ uint64_t(b->path)) &&
-                       static_cast<int>(b->kind) < kind_count && validate(b->params) == zelOk &&
-                       b->shift == 64 - b->params.width;
+    const bool valid = static_cast<uint32_t>(b->path) < zelmPathCount && b->tag == (bound_tag ^ uint64_t(b->path)) &&
+                       static_cast<int>(b->kind) < kind_count;
     return valid ? b : nullptr;
 }
 
@@ -38,7 +38,9 @@ uint64_t engine_register(const Bound &b, uint64_t model_reg)
 uint64_t output(const Bound &b, uint64_t reg)
 {
     const uint64_t value = b.kind == Kind::msb ? reg >> b.shift : reg;
-    return (b.reflect_out ? gf2::reflect(value, b.params.width) : value) ^ b.xorout;
+    if (__builtin_expect(b.reflect_out, 0))
+        return gf2::reflect(value, b.params.width) ^ b.xorout;
+    return value ^ b.xorout;
 }
 
 // The model register that gives `crc`.

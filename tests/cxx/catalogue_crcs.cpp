@@ -4,6 +4,7 @@
 // messages, for crcmod_cross_check.py:
 //   name width poly init refin refout xorout crc(message 0) crc(message 1) ...
 // Message k is sample_lengths[k] bytes, byte j = (31 * j + 7 * k + 1) mod 256.
+#include <cinttypes>
 #include <cstdio>
 #include <vector>
 
@@ -20,10 +21,10 @@ int main()
         messages.push_back(msg);
     }
     for (const zel::Model &m : zel::models()) {
-        std::printf("%.*s %d 0x%X 0x%X %d %d 0x%X", static_cast<int>(m.name.size()), m.name.data(), m.width, m.poly,
+        std::printf("%.*s %d 0x%" PRIX64 " 0x%" PRIX64 " %d %d 0x%" PRIX64, static_cast<int>(m.name.size()), m.name.data(), m.width, m.poly,
                     m.init, m.refin, m.refout, m.xorout);
         for (const auto &msg : messages)
-            std::printf(" 0x%X", zel::crc(m, msg));
+            std::printf(" 0x%" PRIX64, zel::crc(m, msg));
         std::printf("\n");
     }
 }

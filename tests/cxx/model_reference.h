@@ -17,14 +17,14 @@
 
 namespace mref {
 
-constexpr uint32_t mask(int width)
+constexpr uint64_t mask(int width)
 {
-    return width == 32 ? 0xFFFFFFFFu : (1u << width) - 1;
+    return width == 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
 }
 
-constexpr uint32_t reflect(uint32_t v, int width)
+constexpr uint64_t reflect(uint64_t v, int width)
 {
-    uint32_t r = 0;
+    uint64_t r = 0;
     for (int i = 0; i < width; i++)
         r = r << 1 | ((v >> i) & 1);
     return r;
@@ -47,15 +47,15 @@ public:
             push((byte >> (m_.refin ? i : 7 - i)) & 1);
     }
     // The register as the output sees it, before xorout.
-    constexpr uint32_t reflected() const { return m_.refout ? reflect(reg_, m_.width) : reg_; }
-    constexpr uint32_t crc() const { return reflected() ^ m_.xorout; }
+    constexpr uint64_t reflected() const { return m_.refout ? reflect(reg_, m_.width) : reg_; }
+    constexpr uint64_t crc() const { return reflected() ^ m_.xorout; }
 
 private:
     zel::Model m_;
-    uint32_t reg_;
+    uint64_t reg_;
 };
 
-constexpr uint32_t crc(const zel::Model &m, const uint8_t *data, size_t len)
+constexpr uint64_t crc(const zel::Model &m, const uint8_t *data, size_t len)
 {
     Register r(m);
     for (size_t i = 0; i < len; i++)
@@ -64,7 +64,7 @@ constexpr uint32_t crc(const zel::Model &m, const uint8_t *data, size_t len)
 }
 
 // CRC of the first bit_len bits, each byte's most significant bit first.
-constexpr uint32_t crc_msb_bits(const zel::Model &m, const uint8_t *data, size_t bit_len)
+constexpr uint64_t crc_msb_bits(const zel::Model &m, const uint8_t *data, size_t bit_len)
 {
     Register r(m);
     for (size_t i = 0; i < bit_len; i++)
@@ -75,9 +75,9 @@ constexpr uint32_t crc_msb_bits(const zel::Model &m, const uint8_t *data, size_t
 // The residue: the register (reflected as the output is) after a message and
 // its CRC, sent least significant bit first when refout, most significant
 // first otherwise.
-constexpr uint32_t residue(const zel::Model &m, const uint8_t *data, size_t len)
+constexpr uint64_t residue(const zel::Model &m, const uint8_t *data, size_t len)
 {
-    const uint32_t field = crc(m, data, len);
+    const uint64_t field = crc(m, data, len);
     Register r(m);
     for (size_t i = 0; i < len; i++)
         r.push_byte(data[i]);

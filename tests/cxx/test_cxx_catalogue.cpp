@@ -1,18 +1,17 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // The catalogue: its published check and residue values at compile time,
-// every model through every call at run time, names and aliases, the
-// compile-time records, and the fixed CRCs' and built-in polynomials' ties
-// to the catalogue and the library.
+// every model through every call at run time (the library's bound form and
+// a copy bound per call), names and aliases, and the fixed CRCs' ties to
+// the catalogue.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <set>
 #include <string>
 
-#include "crc_general/opt_poly.h"
+#include "cxx_test_util.h"
 #include "model_reference.h"
 #include "test_util.h"
 #include "zeley8.hpp"
@@ -36,20 +35,24 @@ std::string name_of(const zel::Model &m)
     return std::string(m.name);
 }
 
-TEST(CxxCatalogue, EveryModelGivesItsCheckValueThroughEveryCall)
+// A model of models() takes the library's bound form; its copy, not an
+// element of models(), is bound on every call.
+TEST(CxxCatalogue, EveryModelGivesItsCheckAndResidueThroughEveryCall)
 {
-    for (int32_t answer : {1, 0}) {
-        FeatureAnswer feature(answer);
-        for (const zel::Model &m : zel::models()) {
-            EXPECT_EQ(zel::crc(m, digits), m.check) << name_of(m);
-            EXPECT_EQ(zel::crc(m, std::as_bytes(std::span(digits))), m.check) << name_of(m);
-            EXPECT_EQ(zel::crc(m, std::string_view("123456789")), m.check) << name_of(m);
-            zel::Crc running(m);
+    for (const zel::Model &m : zel::models()) {
+        const zel::Model copy = m;
+        for (const zel::Model *each : {&m, &copy}) {
+            const std::string what = name_of(m) + (each == &m ? "" : " (copy)");
+            EXPECT_EQ(zel::crc(*each, digits), m.check) << what;
+            EXPECT_EQ(zel::crc(*each, std::as_bytes(std::span(digits))), m.check) << what;
+            EXPECT_EQ(zel::crc(*each, std::string_view("123456789")), m.check) << what;
+            EXPECT_EQ(zel::residue(*each), m.residue) << what;
+            zel::Crc running(*each);
             running.update(std::span(digits, 4)).update(std::string_view("")).update(std::span(digits + 4, 5));
-            EXPECT_EQ(running.value(), m.check) << name_of(m);
+            EXPECT_EQ(running.value(), m.check) << what;
             EXPECT_EQ(running.model().name, m.name);
             if (!m.refin) {
-                EXPECT_EQ(zel::crc_bits(m, digits, 72), m.check) << name_of(m);
+                EXPECT_EQ(zel::crc_bits(*each, digits, 72), m.check) << what;
             }
         }
     }
@@ -63,9 +66,10 @@ TEST(CxxCatalogue, MadeModelsDeriveThePublishedCheckAndResidue)
         EXPECT_EQ(made.check, m.check) << name_of(m);
         EXPECT_EQ(made.residue, m.residue) << name_of(m);
     }
-    static_assert(std::ranges::all_of(zel::models(), [](const zel::Model &m) { return zel::residue(m) == m.residue; }));
-    EXPECT_THROW((void)zel::make_model("wide", 33, 1, 0, false, false, 0), zel::Error);
-    EXPECT_THROW((void)zel::make_model("init too wide", 8, 0x07, 0x100, false, false, 0), zel::Error);
+    expect_error([] { (void)zel::make_model("wide", 65, 1, 0, false, false, 0); }, zelmErrWidth, "width 65");
+    expect_error([] { (void)zel::make_model("none", 0, 0, 0, false, false, 0); }, zelmErrWidth, "width 0");
+    expect_error([] { (void)zel::make_model("init too wide", 8, 0x07, 0x100, false, false, 0); }, zelmErrParameter,
+                 "init of 9 bits");
 }
 
 TEST(CxxCatalogue, TheModelsOfThePublicCatalogueAndTheir3gppNames)
@@ -73,7 +77,7 @@ TEST(CxxCatalogue, TheModelsOfThePublicCatalogueAndTheir3gppNames)
     struct Row {
         const char *name;
         int width;
-        uint32_t poly, init, check;
+        uint64_t poly, init, check;
     };
     // Spot values: the first and last lines of the catalogue's file, the CRCs
     // of TS 38.212 section 5.1 and the names readers look for.
@@ -91,6 +95,9 @@ TEST(CxxCatalogue, TheModelsOfThePublicCatalogueAndTheir3gppNames)
         {"gCRC11", 11, 0x621, 0, 0x5CA},
         {"gCRC6", 6, 0x21, 0, 0x15},
         {"CRC-12/3GPP", 12, 0x80F, 0, 0xDAF},
+        {"CRC-40/GSM", 40, 0x0004820009, 0, 0xD4164FC646},
+        {"CRC-64/XZ", 64, 0x42F0E1EBA9EA3693, 0xFFFFFFFFFFFFFFFF, 0x995DC9BBDF1939FA},
+        {"crc-64/go-iso", 64, 0x1B, 0xFFFFFFFFFFFFFFFF, 0xB90956C775A41001},
     };
     for (const Row &r : rows) {
         const zel::Model *m = zel::find_model(r.name);
@@ -116,7 +123,6 @@ TEST(CxxCatalogue, NamesAreUniqueAndAliasesNameModels)
     for (const zel::Model &m : zel::models()) {
         EXPECT_TRUE(names.insert(upper(m.name)).second) << m.name;
         EXPECT_EQ(zel::find_model(upper(m.name)), &m);
-        EXPECT_NO_THROW(zel::validate(m)) << name_of(m);
     }
     for (const zel::Alias &a : zel::aliases()) {
         EXPECT_TRUE(names.insert(upper(a.name)).second) << a.name;
@@ -138,55 +144,19 @@ TEST(CxxCatalogue, DciModelIsTheCrcAfter24Ones)
     EXPECT_NE(dci->init, 0xFFFFFFu);
 }
 
-// Records made at compile time are those the library's generator writes, and
-// every model outside the built-in polynomials has one.
-TEST(CxxCatalogue, RecordsAreTheGeneratorsAndCoverTheCatalogue)
+// Each fixed CRC, through the general entry, gives its catalogue model's check value.
+TEST(CxxCatalogue, FixedCrcsGiveTheirModelsCheck)
 {
-    for (const CrcOptPoly &r : zel::detail::catalogue_records) {
-        CrcOptPoly made{};
-        ASSERT_EQ(zelsGenCRCOptPoly_8u(r.poly, &made), zelOk);
-        EXPECT_EQ(std::memcmp(&made, &r, sizeof r), 0) << std::hex << r.poly;
-        const CrcOptPoly derived = zel::detail::make_record(r.poly);
-        EXPECT_EQ(std::memcmp(&derived, &r, sizeof r), 0) << std::hex << r.poly;
-    }
-    for (const zel::Model &m : zel::models()) {
-        const uint64_t poly = zel::detail::engine_poly(m);
-        EXPECT_TRUE(zel::detail::degree_admitted(zel::detail::degree_of(poly))) << name_of(m);
-        EXPECT_NE(zel::detail::is_builtin(poly), zel::detail::catalogue_record(poly) != nullptr) << name_of(m);
-        // So the general entry folds every model: zelOk, never the bit-serial fallback's warning.
-        uint32_t crc = 0;
-        EXPECT_EQ(zelsCRC_8u(digits, 9, poly, zel::detail::catalogue_record(poly), 0, &crc), zelOk) << name_of(m);
-    }
-    std::mt19937_64 rng(41);
-    for (int trial = 0; trial < 200; trial++) {
-        const int degree = 8 * (1 + trial % 4);
-        const uint64_t poly = (uint64_t{1} << degree) | (rng() & ((uint64_t{1} << degree) - 1));
-        CrcOptPoly made{};
-        ASSERT_EQ(zelsGenCRCOptPoly_8u(poly, &made), zelOk);
-        const CrcOptPoly derived = zel::detail::make_record(poly);
-        EXPECT_EQ(std::memcmp(&made, &derived, sizeof made), 0) << std::hex << poly;
-    }
-}
-
-// The C++ layer's list of built-in polynomials is the library's, and each
-// fixed CRC's polynomial is its catalogue model's.
-TEST(CxxCatalogue, BuiltinAndFixedPolynomialsAreTheLibrarys)
-{
-    ASSERT_EQ(zel::builtin_polys.size(), zel::builtin_records.size());
-    for (size_t i = 0; i < zel::builtin_polys.size(); i++)
-        EXPECT_EQ(zel::builtin_polys[i], uint64_t{zel::builtin_records[i].poly});  // a copy: the field is packed
     struct Row {
         const zel::FixedCrc &fixed;
         const char *model;
     };
     for (const Row &r : {Row{zel::crc24a, "CRC-24/LTE-A"}, Row{zel::crc24b, "CRC-24/LTE-B"},
                          Row{zel::crc24c, "CRC-24/NR-C"}}) {
-        const zel::Model *m = zel::find_model(r.model);
-        ASSERT_NE(m, nullptr);
-        EXPECT_EQ(r.fixed.poly(), zel::detail::engine_poly(*m)) << r.model;
-        EXPECT_EQ(r.fixed(digits), m->check) << r.model;
+        const zel::Model &m = catalogue(r.model);
+        EXPECT_EQ(r.fixed.width(), m.width) << r.model;
+        EXPECT_EQ(r.fixed(digits), m.check) << r.model;
     }
-    EXPECT_EQ(zel::crc16.poly(), uint64_t{zel::builtin_records[zel::builtin_crc16].poly});
 }
 
 } // namespace

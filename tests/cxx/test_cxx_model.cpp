@@ -6,6 +6,8 @@
 // reflection buffer's, with and without carry-less multiplication.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+
 #include <functional>
 #include <string>
 
@@ -27,7 +29,7 @@ zel::Model random_model(std::mt19937_64 &rng, int width)
 std::string describe(const zel::Model &m)
 {
     char text[120];
-    std::snprintf(text, sizeof text, "width %d poly %#x init %#x refin %d refout %d xorout %#x", m.width, m.poly,
+    std::snprintf(text, sizeof text, "width %d poly %#" PRIx64 " init %#" PRIx64 " refin %d refout %d xorout %#" PRIx64, m.width, m.poly,
                   m.init, m.refin, m.refout, m.xorout);
     return text;
 }
@@ -170,18 +172,25 @@ TEST(CxxModel, ModelsTheLibraryCannotComputeThrow)
         change(m);
         return m;
     };
-    const zel::Model bad[] = {
-        with([](zel::Model &m) { m.width = 0; }),     with([](zel::Model &m) { m.width = 33; }),
-        with([](zel::Model &m) { m.width = -1; }),    with([](zel::Model &m) { m.poly = 0x1000; }),
-        with([](zel::Model &m) { m.init = 0x1FFF; }), with([](zel::Model &m) { m.xorout = 0x8000; }),
+    const struct {
+        zel::Model model;
+        zelResult status;
+    } bad[] = {
+        {with([](zel::Model &m) { m.width = 0; }), zelmErrWidth},
+        {with([](zel::Model &m) { m.width = 65; }), zelmErrWidth},
+        {with([](zel::Model &m) { m.width = -1; }), zelmErrWidth},
+        {with([](zel::Model &m) { m.poly = 0x1000; }), zelmErrParameter},
+        {with([](zel::Model &m) { m.init = 0x1FFF; }), zelmErrParameter},
+        {with([](zel::Model &m) { m.xorout = 0x8000; }), zelmErrParameter},
     };
     const uint8_t byte = 0x5A;
-    for (const zel::Model &m : bad) {
-        expect_error([&] { zel::validate(m); }, zelErrPolyDegree, describe(m));
-        expect_error([&] { (void)zel::crc(m, std::span(&byte, 1)); }, zelErrPolyDegree, describe(m));
-        expect_error([&] { zel::Crc running(m); }, zelErrPolyDegree, describe(m));
-        expect_error([&] { (void)zel::combine(m, 0, 0, 1); }, zelErrPolyDegree, describe(m));
-        expect_error([&] { (void)zel::crc_bits(m, std::span(&byte, 1), 3); }, zelErrPolyDegree, describe(m));
+    for (const auto &[m, status] : bad) {
+        expect_error([&] { zel::validate(m); }, status, describe(m));
+        expect_error([&] { (void)zel::crc(m, std::span(&byte, 1)); }, status, describe(m));
+        expect_error([&] { zel::Crc running(m); }, status, describe(m));
+        expect_error([&] { (void)zel::combine(m, 0, 0, 1); }, status, describe(m));
+        expect_error([&] { (void)zel::crc_bits(m, std::span(&byte, 1), 3); }, status, describe(m));
+        expect_error([&] { (void)zel::residue(m); }, status, describe(m));
     }
     const zel::Model reflected = with([](zel::Model &m) { m.refin = true; });
     expect_error([&] { (void)zel::crc_bits(reflected, std::span(&byte, 1), 3); }, zel::errReflectedModel, "refin");

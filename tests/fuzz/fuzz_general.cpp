@@ -29,6 +29,7 @@
 #include <cstring>
 #include <memory>
 
+#include "crc_general/opt_poly.h"
 #include "fuzz_support.h"
 #include "guarded.h"
 #include "reference.h"

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstring>
 
+#include "crc_general/opt_poly.h"
 #include "fuzz_support.h"
 #include "reference.h"
 #include "zeley8.h"

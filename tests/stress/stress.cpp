@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "crc_general/opt_poly.h"
 #include "reference.h"
 #include "zelcore_double.h"
 #include "zeley8.h"

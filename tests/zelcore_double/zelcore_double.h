@@ -3,7 +3,7 @@
 // Control of the test-double zelcore: the answer ownGetFeature gives (any
 // value for every mask, default 1; or, after zelcoreDoubleSetFeatures, 1
 // exactly when every feature of the mask is present), and the calls it has
-// seen.
+// seen.  No answer claims a feature this processor lacks.
 #ifndef ZELCORE_DOUBLE_H
 #define ZELCORE_DOUBLE_H
 
@@ -24,6 +24,8 @@ ZELCORE_DOUBLE_API void zelcoreDoubleSetAnswer(int32_t value);
 ZELCORE_DOUBLE_API void zelcoreDoubleSetFeatures(uint64_t present);
 ZELCORE_DOUBLE_API int64_t zelcoreDoubleCalls(void);
 ZELCORE_DOUBLE_API uint64_t zelcoreDoubleLastMask(void);
+/* The features of this processor, which bound every answer. */
+ZELCORE_DOUBLE_API uint64_t zelcoreDoubleProcessorFeatures(void);
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,455 @@
+// SPDX-License-Identifier: BSD-3-Clause
+// SPDX-FileCopyrightText: the zeley8 authors
+// Every code path of libzelmodel against the bit-serial reference: the test
+// double reports each path's features before zelmBind, and the bound model
+// must report that path.  Random models of every width and reflection,
+// every length across the short-message code and the fold thresholds,
+// every alignment, messages pressed against guard pages on both sides, and
+// each call of the interface: whole messages, pieces, combination, bit
+// strings, batches, check and residue.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "guarded.h"
+#include "model_test_util.h"
+
+namespace {
+
+using namespace model_test;
+
+class ModelPath : public OnPath {};
+
+INSTANTIATE_TEST_SUITE_P(Paths, ModelPath, ::testing::ValuesIn(paths), path_test_name);
+
+constexpr size_t longest = 70000;
+
+// The message placed `offset` bytes after the leading guard page, read-only.
+const uint8_t *place_at_start(GuardedRegion &region, const std::vector<uint8_t> &msg, size_t offset)
+{
+    std::vector<uint8_t> shifted(offset + msg.size());
+    std::copy(msg.begin(), msg.end(), shifted.begin() + static_cast<ptrdiff_t>(offset));
+    region.set_read_only(false);
+    const uint8_t *p = region.at_start(shifted.data(), shifted.size()) + offset;
+    region.set_read_only(true);
+    return p;
+}
+
+// The first `len` bytes of the message ending right before the trailing
+// guard page, read-only.
+const uint8_t *place_at_end(GuardedRegion &region, const std::vector<uint8_t> &msg, size_t len)
+{
+    region.set_read_only(false);
+    const uint8_t *p = region.at_end(msg.data(), len);
+    region.set_read_only(true);
+    return p;
+}
+
+// Every length to 1100 at the 16 offsets after the leading guard, and
+// against the trailing guard (where the start takes every alignment as the
+// length varies), for widths around each word size and every reflection.
+TEST_P(ModelPath, EveryLengthAtEveryPlacement)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    constexpr size_t max_len = 1100, offsets = 16;
+    GuardedRegion region(max_len + offsets);
+    const std::vector<uint8_t> data = random_bytes(rng, max_len);
+    int k = 0;
+    for (int width : {1, 5, 8, 12, 16, 24, 31, 32, 33, 48, 63, 64}) {
+        const Model m = random_model(rng, width, k & 1, k & 2);
+        k++;
+        const zelmModel model = bind_on(m, GetParam());
+        const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), max_len);
+        for (size_t offset = 0; offset < offsets; offset++) {
+            const uint8_t *p = place_at_start(region, data, offset);
+            for (size_t len = 0; len <= max_len; len++)
+                ASSERT_EQ(crc_8u(model, p, len), ok(want[len]))
+                    << describe(m) << " len " << len << " offset " << offset << " from the leading guard";
+        }
+        for (size_t len = 0; len <= max_len; len++)
+            ASSERT_EQ(crc_8u(model, place_at_end(region, data, len), len), ok(want[len]))
+                << describe(m) << " len " << len << " against the trailing guard";
+    }
+}
+
+// Every width 1..64 with every reflection, random parameters, random
+// lengths up to 70 KB (mostly short), against either guard.
+TEST_P(ModelPath, EveryWidthAndReflection)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    GuardedRegion region(longest + 64);
+    for (int width = 1; width <= 64; width++) {
+        for (int reflection = 0; reflection < 4; reflection++) {
+            const Model m = random_model(rng, width, reflection & 1, reflection & 2);
+            const zelmModel model = bind_on(m, GetParam());
+            std::vector<size_t> lengths(8);
+            for (size_t &len : lengths)
+                len = random_length(rng, longest);
+            const size_t max_len = *std::max_element(lengths.begin(), lengths.end());
+            const std::vector<uint8_t> data = random_bytes(rng, max_len);
+            const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), max_len);
+            for (size_t len : lengths) {
+                const size_t offset = rng() % 64;
+                const std::vector<uint8_t> msg(data.begin(), data.begin() + static_cast<ptrdiff_t>(len));
+                ASSERT_EQ(crc_8u(model, place_at_start(region, msg, offset), len), ok(want[len]))
+                    << describe(m) << " len " << len << " offset " << offset;
+                ASSERT_EQ(crc_8u(model, place_at_end(region, data, len), len), ok(want[len]))
+                    << describe(m) << " len " << len << " against the trailing guard";
+            }
+        }
+    }
+}
+
+// Start, Update with random pieces (empty ones included, some with a null
+// pointer), Finish: the CRC of the whole.  Finish midway gives the prefix's
+// CRC and leaves the state to go on; a copy of the state goes on alike.
+// Each piece lies in a block of its own exact size.
+TEST_P(ModelPath, PiecesGiveTheCrcOfTheWhole)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    for (int trial = 0; trial < 256; trial++) {
+        const int width = 1 + trial % 64;
+        const Model m = random_model(rng, width, rng() & 1, rng() & 1);
+        const zelmModel model = bind_on(m, GetParam());
+        const size_t len = random_length(rng, longest);
+        const std::vector<uint8_t> data = random_bytes(rng, len);
+        const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), len);
+
+        zelmState states[2];
+        int cur = 0;
+        ASSERT_EQ(zelmStart(&model, &states[cur]), zelOk);
+        ASSERT_EQ(finish(model, states[cur]), ok(want[0])) << describe(m) << " nothing given";
+        size_t pos = 0;
+        while (pos < len) {
+            const size_t bounds[] = {0, 1, 16, 300, len};
+            const size_t piece = std::min(len - pos, static_cast<size_t>(rng() % (bounds[rng() % 5] + 1)));
+            const std::vector<uint8_t> copy(data.begin() + static_cast<ptrdiff_t>(pos),
+                                            data.begin() + static_cast<ptrdiff_t>(pos + piece));
+            const uint8_t *src = piece == 0 && rng() % 2 ? nullptr : copy.data();
+            ASSERT_EQ(zelmUpdate_8u(&model, &states[cur], src, piece), zelOk) << describe(m);
+            pos += piece;
+            if (rng() % 4 == 0)
+                ASSERT_EQ(finish(model, states[cur]), ok(want[pos]))
+                    << describe(m) << " after " << pos << " of " << len;
+            if (rng() % 8 == 0) {  // the state moves, the old place is overwritten
+                std::memcpy(&states[1 - cur], &states[cur], sizeof(zelmState));
+                std::memset(&states[cur], 0xA5, sizeof(zelmState));
+                cur = 1 - cur;
+            }
+        }
+        ASSERT_EQ(finish(model, states[cur]), ok(want[len])) << describe(m) << " len " << len;
+    }
+}
+
+// zelmCombine of the CRCs of A and B is the CRC of A followed by B, B empty
+// included.
+TEST_P(ModelPath, CombineGivesTheCrcOfTheConcatenation)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    for (int trial = 0; trial < 512; trial++) {
+        const int width = 1 + trial % 64;
+        const Model m = random_model(rng, width, rng() & 1, rng() & 1);
+        const zelmModel model = bind_on(m, GetParam());
+        const size_t len_a = random_length(rng, 5000);
+        const size_t len_b = trial % 8 == 0 ? 0 : random_length(rng, longest);
+        const std::vector<uint8_t> a = random_bytes(rng, len_a), b = random_bytes(rng, len_b);
+        const uint64_t crc_a = model_ref::crc(m, a.data(), len_a), crc_b = model_ref::crc(m, b.data(), len_b);
+        const uint64_t want = model_ref::crc_of_concatenation(m, a.data(), len_a, b.data(), len_b);
+        ASSERT_EQ(combine(model, crc_a, crc_b, len_b), ok(want))
+            << describe(m) << " lengths " << len_a << " + " << len_b;
+    }
+}
+
+// Lengths too long for any message: combining A, B, C either way round
+// agrees, as it must for messages (every CRC value is some message's).
+TEST_P(ModelPath, CombineOfHugeLengthsIsAssociative)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    for (int trial = 0; trial < 256; trial++) {
+        const Model m = random_model(rng, 1 + trial % 64, rng() & 1, rng() & 1);
+        const zelmModel model = bind_on(m, GetParam());
+        const uint64_t mask = model_ref::mask(m.width);
+        const uint64_t c1 = rng() & mask, c2 = rng() & mask, c3 = rng() & mask;
+        const uint64_t len_b = 8 + (rng() >> (1 + rng() % 63)), len_c = 8 + (rng() >> (1 + rng() % 63));
+        const Outcome bc = combine(model, c2, c3, len_c);
+        const Outcome ab = combine(model, c1, c2, len_b);
+        ASSERT_EQ(bc.status, zelOk);
+        ASSERT_EQ(ab.status, zelOk);
+        ASSERT_EQ(combine(model, ab.crc, c3, len_c), combine(model, c1, bc.crc, len_b + len_c))
+            << describe(m) << " lengths " << len_b << " + " << len_c;
+    }
+}
+
+// Bit strings in the order of TS 38.212 on models without refin: every bit
+// length to 300, then random ones to 70 KB; the bytes end at the trailing
+// guard, the unused low bits of the last byte random.
+TEST_P(ModelPath, BitStringsInTs38212Order)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    GuardedRegion region(longest + 1);
+    const std::vector<uint8_t> data = random_bytes(rng, longest + 1);
+    const auto check = [&](const Model &m, const zelmModel &model, uint64_t bits) {
+        const size_t bytes = static_cast<size_t>((bits + 7) / 8);
+        ASSERT_EQ(crc_1u(model, place_at_end(region, data, bytes), bits),
+                  ok(model_ref::crc_bits(m, data.data(), bits)))
+            << describe(m) << " bits " << bits;
+    };
+    int k = 0;
+    for (int width : {1, 3, 6, 8, 11, 16, 24, 31, 32, 40, 63, 64}) {
+        const Model m = random_model(rng, width, false, k++ & 1);
+        const zelmModel model = bind_on(m, GetParam());
+        for (uint64_t bits = 0; bits <= 300; bits++)
+            ASSERT_NO_FATAL_FAILURE(check(m, model, bits));
+    }
+    for (int width = 1; width <= 64; width++) {
+        const Model m = random_model(rng, width, false, rng() & 1);
+        const zelmModel model = bind_on(m, GetParam());
+        for (int i = 0; i < 4; i++)
+            ASSERT_NO_FATAL_FAILURE(check(m, model, uint64_t{random_length(rng, longest)} * 8 + rng() % 8));
+    }
+}
+
+// Packs bits (one per element) a0 first, most significant bit first.
+std::vector<uint8_t> pack_bits(const std::vector<bool> &bits)
+{
+    std::vector<uint8_t> bytes((bits.size() + 7) / 8);
+    for (size_t i = 0; i < bits.size(); i++)
+        bytes[i / 8] |= static_cast<uint8_t>(bits[i] << (7 - i % 8));
+    return bytes;
+}
+
+// The model's check value and residue from zelmCheck; a message followed
+// by its CRC, as bytes (width a multiple of 8, refin == refout) or as bits
+// (no refin), leaves the residue.
+TEST_P(ModelPath, CheckAndResidueOfEveryWidth)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    for (int width = 1; width <= 64; width++) {
+        for (int reflection = 0; reflection < 4; reflection++) {
+            const Model m = random_model(rng, width, reflection & 1, reflection & 2);
+            const zelmModel model = bind_on(m, GetParam());
+            const uint64_t residue = model_ref::residue(m);
+            uint64_t check = untouched, got_residue = untouched;
+            ASSERT_EQ(zelmCheck(&model, &check, &got_residue), zelOk);
+            EXPECT_EQ(check, model_ref::crc(m, check_digits, 9)) << describe(m);
+            EXPECT_EQ(got_residue, residue) << describe(m);
+
+            std::vector<uint8_t> msg = random_bytes(rng, random_length(rng, 3000));
+            const uint64_t crc = model_ref::crc(m, msg.data(), msg.size());
+            if (width % 8 == 0 && m.refin == m.refout) {
+                const std::vector<uint8_t> sent = model_ref::crc_bytes(m, crc);
+                msg.insert(msg.end(), sent.begin(), sent.end());
+                EXPECT_EQ(crc_8u(model, msg.data(), msg.size()), ok(residue ^ m.xorout)) << describe(m);
+            }
+            if (!m.refin) {
+                std::vector<bool> bits;
+                const uint64_t bit_len = msg.size() * 8 - rng() % 8 * (msg.empty() ? 0 : 1);
+                for (uint64_t i = 0; i < bit_len; i++)
+                    bits.push_back((msg[i / 8] >> (7 - i % 8)) & 1);
+                const uint64_t bits_crc = model_ref::crc_bits(m, msg.data(), bit_len);
+                for (int i = 0; i < width; i++)
+                    bits.push_back((bits_crc >> (m.refout ? i : width - 1 - i)) & 1);
+                const std::vector<uint8_t> packed = pack_bits(bits);
+                EXPECT_EQ(crc_1u(model, packed.data(), bits.size()), ok(residue ^ m.xorout)) << describe(m);
+            }
+        }
+    }
+}
+
+// Batches of messages of different lengths, empty ones among them (some
+// with a null pointer), each in a block of its own exact size; nothing
+// written past the last CRC, nothing at all for an empty batch.
+TEST_P(ModelPath, ManyMessagesOfDifferentLengths)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    for (int trial = 0; trial < 128; trial++) {
+        const Model m = random_model(rng, 1 + trial % 64, rng() & 1, rng() & 1);
+        const zelmModel model = bind_on(m, GetParam());
+        const size_t count = trial % 16 == 0 ? 0 : 1 + rng() % 40;
+        std::vector<std::vector<uint8_t>> msgs(count);
+        std::vector<const uint8_t *> src(count + 1);
+        std::vector<size_t> len(count + 1);
+        std::vector<uint64_t> crc(count + 1, untouched);
+        for (size_t i = 0; i < count; i++) {
+            msgs[i] = random_bytes(rng, rng() % 4 == 0 ? 0 : random_length(rng, 20000));
+            len[i] = msgs[i].size();
+            src[i] = len[i] == 0 && rng() % 2 ? nullptr : msgs[i].data();
+        }
+        ASSERT_EQ(zelmCRCMany_8u(&model, src.data(), len.data(), count, crc.data()), zelOk) << describe(m);
+        for (size_t i = 0; i < count; i++)
+            ASSERT_EQ(crc[i], model_ref::crc(m, msgs[i].data(), len[i]))
+                << describe(m) << " message " << i << " of " << count << ", len " << len[i];
+        ASSERT_EQ(crc[count], untouched) << describe(m) << " written past the last of " << count;
+    }
+}
+
+// CRC-32/ISCSI takes the crc32 instruction for short messages on the fold
+// paths: every length to 600 at every placement; beside it the models that
+// share its polynomial with other parameters, which must not be taken for it.
+TEST_P(ModelPath, Crc32cAndItsNeighboursEveryLengthTo600)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    constexpr uint64_t poly = 0x1EDC6F41, ones = 0xFFFFFFFF;
+    const uint64_t r = rng() & ones, s = rng() & ones;
+    const Model models[] = {
+        {32, poly, ones, true, true, ones}, {32, poly, 0, true, true, 0},      {32, poly, r, true, true, s},
+        {32, poly, ones, true, false, ones}, {32, poly, ones, false, true, ones}, {32, poly, ones, false, false, ones},
+    };
+    constexpr size_t max_len = 600, offsets = 16;
+    GuardedRegion region(max_len + offsets);
+    const std::vector<uint8_t> data = random_bytes(rng, max_len);
+    for (const Model &m : models) {
+        const zelmModel model = bind_on(m, GetParam());
+        const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), max_len);
+        for (size_t offset = 0; offset < offsets; offset++) {
+            const uint8_t *p = place_at_start(region, data, offset);
+            for (size_t len = 0; len <= max_len; len++)
+                ASSERT_EQ(crc_8u(model, p, len), ok(want[len])) << describe(m) << " len " << len << " offset " << offset;
+        }
+        for (size_t len = 0; len <= max_len; len++)
+            ASSERT_EQ(crc_8u(model, place_at_end(region, data, len), len), ok(want[len]))
+                << describe(m) << " len " << len << " against the trailing guard";
+        zelmState state;
+        ASSERT_EQ(zelmStart(&model, &state), zelOk);
+        for (size_t pos = 0; pos < max_len; pos += 7)
+            ASSERT_EQ(zelmUpdate_8u(&model, &state, data.data() + pos, std::min<size_t>(7, max_len - pos)), zelOk);
+        EXPECT_EQ(finish(model, state), ok(want[max_len])) << describe(m) << " in pieces of 7";
+    }
+}
+
+// A bound model decides everything at zelmBind: with the double then
+// reporting no features, no call queries it and the path stays.  A copy of
+// the model's bytes computes the same.
+TEST_P(ModelPath, BoundModelAsksNothingMoreAndCopies)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    const Model m = random_model(rng, 1 + static_cast<int>(rng() % 64), false, rng() & 1);
+    const zelmModel model = bind_on(m, GetParam());
+    const std::vector<uint8_t> msg = random_bytes(rng, 5000);
+    const uint64_t want = model_ref::crc(m, msg.data(), msg.size());
+    zelcoreDoubleSetFeatures(0);
+    const int64_t queries = zelcoreDoubleCalls();
+
+    auto copy = std::make_unique<zelmModel>();
+    std::memcpy(copy.get(), &model, sizeof model);
+    for (const zelmModel *bound : {&model, static_cast<const zelmModel *>(copy.get())}) {
+        EXPECT_EQ(crc_8u(*bound, msg.data(), msg.size()), ok(want));
+        EXPECT_EQ(crc_1u(*bound, msg.data(), msg.size() * 8), ok(want));
+        zelmState state;
+        EXPECT_EQ(zelmStart(bound, &state), zelOk);
+        EXPECT_EQ(zelmUpdate_8u(bound, &state, msg.data(), msg.size()), zelOk);
+        EXPECT_EQ(finish(*bound, state), ok(want));
+        const uint8_t *src = msg.data();
+        const size_t len = msg.size();
+        uint64_t many = untouched;
+        EXPECT_EQ(zelmCRCMany_8u(bound, &src, &len, 1, &many), zelOk);
+        EXPECT_EQ(many, want);
+        const uint64_t head = model_ref::crc(m, msg.data(), 1000), tail = model_ref::crc(m, msg.data() + 1000, 4000);
+        EXPECT_EQ(combine(*bound, head, tail, 4000), ok(want));
+        uint64_t check = untouched, residue = untouched;
+        EXPECT_EQ(zelmCheck(bound, &check, &residue), zelOk);
+        EXPECT_EQ(check, model_ref::crc(m, check_digits, 9));
+        EXPECT_EQ(residue, model_ref::residue(m));
+        EXPECT_EQ(path_of(*bound), GetParam().id);
+    }
+    EXPECT_EQ(zelcoreDoubleCalls(), queries) << "feature queries after zelmBind";
+}
+
+// Processor generations and the path each must get: the least features of
+// a path, and sets that lack one of them.
+struct Choice {
+    const char *processor;
+    uint64_t features;
+    int32_t path;
+};
+
+const Choice choices[] = {
+    {"NoFeatures", 0, zelmPathBitwise},
+    {"Nehalem", sse42, zelmPathBitwise},
+    {"ClmulWithoutSse42", westmere & ~ZEL_FEATURE_SSE42, zelmPathBitwise},
+    {"Westmere", westmere, zelmPathFold128Sse},
+    {"SandyBridge", sandy_bridge, zelmPathFold128Sse},
+    {"Avx2WithoutBmi1", haswell & ~ZEL_FEATURE_BMI1, zelmPathFold128Sse},
+    {"Avx2WithoutBmi2", haswell & ~ZEL_FEATURE_BMI2, zelmPathFold128Sse},
+    {"VpclmulqdqWithoutAvx2", sandy_bridge | ZEL_FEATURE_VPCLMULQDQ, zelmPathFold128Sse},
+    {"Haswell", haswell, zelmPathFold128Avx},
+    {"SkylakeX", skylake_x, zelmPathFold128Avx},
+    {"AlderLake", alder_lake, zelmPathFold256},
+    {"Avx512FOnly", alder_lake | ZEL_FEATURE_AVX512F, zelmPathFold256},
+    {"Avx512WithoutBw", ice_lake & ~ZEL_FEATURE_AVX512BW, zelmPathFold256},
+    {"Avx512WithoutVl", ice_lake & ~ZEL_FEATURE_AVX512VL, zelmPathFold256},
+    {"Avx512WithoutDq", ice_lake & ~ZEL_FEATURE_AVX512DQ, zelmPathFold256},
+    {"IceLake", ice_lake, zelmPathFold512},
+    {"Everything", ~uint64_t{0}, zelmPathFold512},
+};
+
+class PathChoice : public ::testing::TestWithParam<Choice> {};
+
+INSTANTIATE_TEST_SUITE_P(Processors, PathChoice, ::testing::ValuesIn(choices),
+                         [](const ::testing::TestParamInfo<Choice> &info) {
+                             return std::string(info.param.processor) + "_" + paths[info.param.path].name;
+                         });
+
+// The path chosen, its name (the same as for the path's least features),
+// and the right CRC on it.
+TEST_P(PathChoice, FeaturesGiveThePath)
+{
+    const Choice &c = GetParam();
+    if (!processor_runs(c.path))
+        GTEST_SKIP() << "this processor cannot run the " << paths[c.path].name << " path";
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    const Model models[] = {{32, 0x04C11DB7, 0xFFFFFFFF, true, true, 0xFFFFFFFF},
+                            {32, 0x1EDC6F41, 0xFFFFFFFF, true, true, 0xFFFFFFFF},
+                            random_model(rng)};
+    const char *least_name = nullptr;
+    {
+        FeatureSet least(paths[c.path].features);
+        const zelmModel model = bind(models[0]);
+        int32_t path = -1;
+        ASSERT_EQ(zelmPath(&model, &path, &least_name), zelOk);
+    }
+    FeatureSet features(c.features);
+    const std::vector<uint8_t> msg = random_bytes(rng, 5000);
+    for (const Model &m : models) {
+        const zelmModel model = bind(m);
+        int32_t path = -1;
+        const char *name = nullptr;
+        ASSERT_EQ(zelmPath(&model, &path, &name), zelOk);
+        EXPECT_EQ(path, c.path) << describe(m);
+        ASSERT_NE(name, nullptr);
+        EXPECT_STREQ(name, least_name);
+        EXPECT_NE(std::strlen(name), 0u);
+        if (c.path == zelmPathFold512)
+            EXPECT_STREQ(name, "fold512");
+        for (size_t len : {size_t{0}, size_t{3}, size_t{64}, size_t{5000}})
+            EXPECT_EQ(crc_8u(model, msg.data(), len), ok(model_ref::crc(m, msg.data(), len)))
+                << describe(m) << " len " << len;
+    }
+}
+
+} // namespace
