@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-"""Holds zel::crc of every catalogue model crcmod can express (widths 8, 16, 24 and 32, input
+"""Holds zel::crc of every catalogue model crcmod can express (widths 8, 16, 24, 32 and 64, input
 and output reflected alike) against Debian's python3-crcmod.  Argument: the catalogue_crcs
 program.  Exit 77 (skipped) without crcmod."""
 import subprocess
@@ -31,7 +31,7 @@ def main():
     for line in out.splitlines():
         name, width, poly, init, refin, refout, xorout, *crcs = line.split()
         width, poly, init, xorout = int(width), int(poly, 16), int(init, 16), int(xorout, 16)
-        if width not in (8, 16, 24, 32) or refin != refout:
+        if width not in (8, 16, 24, 32, 64) or refin != refout:
             continue
         rev = refin == "1"
         # crcmod starts from the register value as its own algorithm holds it, XOR the final XOR.

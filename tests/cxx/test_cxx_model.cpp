@@ -19,21 +19,6 @@
 
 namespace {
 
-zel::Model random_model(std::mt19937_64 &rng, int width)
-{
-    const uint32_t mask = mref::mask(width);
-    return {"random", width, static_cast<uint32_t>(rng()) & mask, static_cast<uint32_t>(rng()) & mask,
-            (rng() & 1) != 0, (rng() & 1) != 0, static_cast<uint32_t>(rng()) & mask, 0, 0};
-}
-
-std::string describe(const zel::Model &m)
-{
-    char text[120];
-    std::snprintf(text, sizeof text, "width %d poly %#" PRIx64 " init %#" PRIx64 " refin %d refout %d xorout %#" PRIx64, m.width, m.poly,
-                  m.init, m.refin, m.refout, m.xorout);
-    return text;
-}
-
 const size_t lengths[] = {0, 1, 2, 7, 8, 15, 16, 17, 63, 64, 127, 128, 129, 255, 256, 1023, 1056, 4095, 4096, 4097, 9000};
 
 TEST(CxxModel, RandomModelsMatchTheReference)
@@ -42,12 +27,12 @@ TEST(CxxModel, RandomModelsMatchTheReference)
     const std::vector<uint8_t> data = random_bytes(rng, 9016);
     for (int32_t answer : {1, 0}) {
         FeatureAnswer feature(answer);
-        for (int width = 1; width <= 32; width++) {
+        for (int width = 1; width <= 64; width++) {
             for (int trial = 0; trial < 3; trial++) {
                 const zel::Model m = random_model(rng, width);
                 for (size_t len : lengths) {
                     const uint8_t *msg = data.data() + rng() % 16;
-                    const uint32_t want = mref::crc(m, msg, len);
+                    const uint64_t want = mref::crc(m, msg, len);
                     ASSERT_EQ(zel::crc(m, std::span(msg, len)), want) << describe(m) << " len " << len;
                 }
             }
@@ -62,7 +47,7 @@ TEST(CxxModel, PiecesGiveTheWholeCrc)
     const std::vector<uint8_t> msg = random_bytes(rng, 12000);
     for (int width : {3, 8, 11, 16, 24, 31, 32}) {
         const zel::Model m = random_model(rng, width);
-        const uint32_t want = mref::crc(m, msg.data(), msg.size());
+        const uint64_t want = mref::crc(m, msg.data(), msg.size());
         zel::Crc running(m);
         for (int round = 0; round < 2; round++) {
             for (size_t at = 0; at < msg.size();) {
@@ -83,22 +68,22 @@ TEST(CxxModel, CombineGivesTheCrcOfTheJoinedMessage)
 {
     std::mt19937_64 rng(53);
     const std::vector<uint8_t> msg = random_bytes(rng, 3000);
-    for (int width = 1; width <= 32; width++) {
+    for (int width = 1; width <= 64; width++) {
         const zel::Model m = random_model(rng, width);
         for (int trial = 0; trial < 6; trial++) {
             const size_t len_a = rng() % 1500, len_b = trial == 0 ? 0 : rng() % 1500;
-            const uint32_t crc_a = mref::crc(m, msg.data(), len_a);
-            const uint32_t crc_b = mref::crc(m, msg.data() + len_a, len_b);
+            const uint64_t crc_a = mref::crc(m, msg.data(), len_a);
+            const uint64_t crc_b = mref::crc(m, msg.data() + len_a, len_b);
             EXPECT_EQ(zel::combine(m, crc_a, crc_b, len_b), mref::crc(m, msg.data(), len_a + len_b))
                 << describe(m) << " lengths " << len_a << " " << len_b;
         }
         // Lengths far beyond memory: (A B) C = A (B C), with B and C of 2^40 and 2^61 + 5 bytes.
-        const uint32_t a = static_cast<uint32_t>(rng()) & mref::mask(width);
-        const uint32_t b = static_cast<uint32_t>(rng()) & mref::mask(width);
-        const uint32_t c = static_cast<uint32_t>(rng()) & mref::mask(width);
+        const uint64_t a = rng() & mref::mask(width);
+        const uint64_t b = rng() & mref::mask(width);
+        const uint64_t c = rng() & mref::mask(width);
         const uint64_t len_b = uint64_t{1} << 40, len_c = (uint64_t{1} << 61) + 5;
-        const uint32_t left = zel::combine(m, zel::combine(m, a, b, len_b), c, len_c);
-        const uint32_t right = zel::combine(m, a, zel::combine(m, b, c, len_c), len_b + len_c);
+        const uint64_t left = zel::combine(m, zel::combine(m, a, b, len_b), c, len_c);
+        const uint64_t right = zel::combine(m, a, zel::combine(m, b, c, len_c), len_b + len_c);
         EXPECT_EQ(left, right) << describe(m);
     }
 }
@@ -107,11 +92,11 @@ TEST(CxxModel, CrcBitsMatchesTheReferenceAtEveryBitLength)
 {
     std::mt19937_64 rng(54);
     const std::vector<uint8_t> data = random_bytes(rng, 300);
-    for (int width = 1; width <= 32; width++) {
+    for (int width = 1; width <= 64; width++) {
         zel::Model m = random_model(rng, width);
         m.refin = false;
         for (size_t bit_len = 0; bit_len <= 8 * data.size(); bit_len += 1 + bit_len / 40) {
-            const uint32_t want = mref::crc_msb_bits(m, data.data(), bit_len);
+            const uint64_t want = mref::crc_msb_bits(m, data.data(), bit_len);
             ASSERT_EQ(zel::crc_bits(m, data, bit_len), want) << describe(m) << " bit_len " << bit_len;
             // Bits after bit_len are never read.
             std::vector<uint8_t> cut(data.begin(), data.begin() + static_cast<std::ptrdiff_t>((bit_len + 7) / 8));
