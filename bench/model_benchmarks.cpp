@@ -1,33 +1,38 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// zeley8_model_bench: zel::crc(Model) for each kind of catalogue model beside
-// the folding rate of a built-in polynomial through zelsCRC_8u, at 64 KiB:
-//   fold/builtin        zelsCRC_8u, 0x104C11DB7, no record (the yardstick)
-//   fold/record         zelsCRC_8u with a record, CRC-32/AIXM's polynomial
-//   model/builtin       non-reflected, polynomial built in    (CRC-32/MPEG-2)
-//   model/other         non-reflected, catalogue record       (CRC-32/AIXM)
-//   model/reflected     reflected, polynomial built in        (CRC-32/ISO-HDLC)
-//   model/reflected-rec reflected, catalogue record           (CRC-32/ISCSI)
-//   model/width6, /11   raised to degree 8 and 16             (CRC-6/NR, CRC-11/NR)
-//   bits/width24        crc_bits, 38.212 order, not whole bytes (gCRC24A)
-// Run pinned, the kinds interleaved, and take the best of each:
-//   taskset -c 2 zeley8_model_bench --benchmark_repetitions=20 --benchmark_enable_random_interleaving=true
+// zeley8_model_bench: catalogue models through zel::crc and a bound zel::Crc
+// beside the peers that compute the same CRC, at sizes from 16 B to 1 MiB:
+//   CRC-32/ISO-HDLC   ISA-L crc32_gzip_refl, libdeflate_crc32
+//   CRC-32/ISCSI      ISA-L crc32_iscsi
+//   CRC-64/XZ         ISA-L crc64_ecma_refl
+//   CRC-64/GO-ISO     ISA-L crc64_iso_refl
+//   CRC-64/WE         ISA-L crc64_ecma_norm
+//   CRC-32/BZIP2      CRC-32/ISO-HDLC's polynomial, not reflected
+// Names are `model/caller/bytes`, caller one of crc, bound or a peer; each
+// peer call is checked against zel::crc once before it is timed.  Run
+// pinned, interleaved, and compare medians:
+//   taskset -c 2 zeley8_model_bench --benchmark_repetitions=9
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include <benchmark/benchmark.h>
+#include <isa-l/crc.h>
+#include <isa-l/crc64.h>
+#include <libdeflate.h>
 
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "zeley8.hpp"
 
 namespace {
 
-constexpr size_t message_size = 64 * 1024;
+const size_t sizes[] = {16, 64, 256, 1056, 4096, 65536, 1048576};
 
 const std::vector<uint8_t> &message()
 {
     static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> v(message_size);
+        std::vector<uint8_t> v(1048576);
         uint32_t state = 2463534242u;
         for (auto &b : v) {
             state ^= state << 13;
@@ -40,61 +45,82 @@ const std::vector<uint8_t> &message()
     return bytes;
 }
 
-const zel::Model &model(const char *name)
-{
-    const zel::Model *m = zel::find_model(name);
-    if (!m)
-        throw std::runtime_error(name);
-    return *m;
-}
+// A peer's CRC of a whole message, from its own initial value.
+using Peer = uint64_t (*)(const uint8_t *, size_t);
 
-uint64_t with_top(const zel::Model &m)
-{
-    return (uint64_t{1} << m.width) | m.poly;
-}
+uint64_t gzip_refl(const uint8_t *p, size_t n) { return crc32_gzip_refl(0, p, n); }
+uint64_t deflate(const uint8_t *p, size_t n) { return libdeflate_crc32(0, p, n); }
+// crc32_iscsi takes the register (init 0xFFFFFFFF) and leaves the final XOR to the caller.
+uint64_t iscsi(const uint8_t *p, size_t n) { return ~crc32_iscsi(const_cast<uint8_t *>(p), static_cast<int>(n), ~0u) & 0xFFFFFFFF; }
+uint64_t ecma_refl(const uint8_t *p, size_t n) { return crc64_ecma_refl(0, p, n); }
+uint64_t iso_refl(const uint8_t *p, size_t n) { return crc64_iso_refl(0, p, n); }
+uint64_t ecma_norm(const uint8_t *p, size_t n) { return crc64_ecma_norm(0, p, n); }
 
-void fold(benchmark::State &state, uint64_t poly, bool with_record)
+struct PeerOf {
+    const char *model;
+    const char *name;
+    Peer peer;
+};
+
+const PeerOf peers[] = {
+    {"CRC-32/ISO-HDLC", "isal", gzip_refl},  {"CRC-32/ISO-HDLC", "libdeflate", deflate},
+    {"CRC-32/ISCSI", "isal", iscsi},         {"CRC-64/XZ", "isal", ecma_refl},
+    {"CRC-64/GO-ISO", "isal", iso_refl},     {"CRC-64/WE", "isal", ecma_norm},
+};
+
+const char *const models[] = {"CRC-32/ISO-HDLC", "CRC-32/BZIP2", "CRC-32/ISCSI", "CRC-64/XZ", "CRC-64/GO-ISO",
+                              "CRC-64/WE"};
+
+void one_shot(benchmark::State &state, const zel::Model *m, size_t n)
 {
-    const zel::Record record(poly);
-    const std::vector<uint8_t> &msg = message();
+    const uint8_t *p = message().data();
     for (auto _ : state) {
-        uint32_t crc = 0;
-        benchmark::DoNotOptimize(zelsCRC_8u(msg.data(), static_cast<int32_t>(msg.size()), poly,
-                                            with_record ? &record.c_record() : nullptr, 0x5A5A5A5A, &crc));
-        benchmark::DoNotOptimize(crc);
+        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(zel::crc(*m, std::span(p, n)));
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * msg.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void model_crc(benchmark::State &state, const char *name)
+void bound(benchmark::State &state, const zel::Model *m, size_t n)
 {
-    const zel::Model &m = model(name);
-    const std::vector<uint8_t> &msg = message();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zel::crc(m, msg));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * msg.size()));
+    zel::Crc crc(*m);
+    const uint8_t *p = message().data();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p);
+        crc.reset();
+        benchmark::DoNotOptimize(crc.update(std::span(p, n)).value());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
-void model_bits(benchmark::State &state, const char *name)
+void peer(benchmark::State &state, Peer f, size_t n)
 {
-    const zel::Model &m = model(name);
-    const std::vector<uint8_t> &msg = message();
-    const size_t bit_len = 8 * msg.size() - 3;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(zel::crc_bits(m, msg, bit_len));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * msg.size()));
+    const uint8_t *p = message().data();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(p);
+        benchmark::DoNotOptimize(f(p, n));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
 const int registered = [] {
-    benchmark::RegisterBenchmark("fold/builtin", fold, with_top(model("CRC-32/MPEG-2")), false);
-    benchmark::RegisterBenchmark("fold/record", fold, with_top(model("CRC-32/AIXM")), true);
-    benchmark::RegisterBenchmark("model/builtin", model_crc, "CRC-32/MPEG-2");
-    benchmark::RegisterBenchmark("model/other", model_crc, "CRC-32/AIXM");
-    benchmark::RegisterBenchmark("model/reflected", model_crc, "CRC-32/ISO-HDLC");
-    benchmark::RegisterBenchmark("model/reflected-rec", model_crc, "CRC-32/ISCSI");
-    benchmark::RegisterBenchmark("model/width6", model_crc, "CRC-6/NR");
-    benchmark::RegisterBenchmark("model/width11", model_crc, "CRC-11/NR");
-    benchmark::RegisterBenchmark("bits/width24", model_bits, "gCRC24A");
+    for (size_t n : sizes) {
+        const std::string bytes = "/" + std::to_string(n);
+        for (const char *name : models) {
+            const zel::Model *m = zel::find_model(name);
+            if (!m)
+                throw std::runtime_error(name);
+            const std::string model = name;
+            benchmark::RegisterBenchmark((model + "/crc" + bytes).c_str(), one_shot, m, n);
+            benchmark::RegisterBenchmark((model + "/bound" + bytes).c_str(), bound, m, n);
+        }
+        for (const PeerOf &p : peers) {
+            if (p.peer(message().data(), n) != zel::crc(*zel::find_model(p.model), std::span(message().data(), n)))
+                throw std::runtime_error(std::string(p.name) + " disagrees on " + p.model);
+            const std::string label = std::string(p.model) + "/" + p.name + bytes;
+            benchmark::RegisterBenchmark(label.c_str(), peer, p.peer, n);
+        }
+    }
     return 0;
 }();
 

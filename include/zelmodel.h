@@ -143,7 +143,8 @@ ZELM_API zelResult zelmPath(const zelmModel *model, int32_t *path, const char **
 /* The catalogue: the number of models, entry `index`, the index of a name
  * or alias (ASCII, any case; `name` need not be NUL-terminated), and the
  * library's own bound form of entry `index`, made on first use and valid
- * while the library is loaded. */
+ * while the library is loaded.  The bound forms are one array in index
+ * order: entry i's is entry 0's plus i. */
 ZELM_API size_t zelmCatalogueSize(void);
 ZELM_API zelResult zelmCatalogueEntry(size_t index, zelmEntry *entry);
 ZELM_API zelResult zelmFindModel(const char *name, size_t nameLen, size_t *index);

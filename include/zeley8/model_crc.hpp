@@ -44,6 +44,18 @@ inline std::size_t catalogue_index(const Model &m) noexcept
     return none;
 }
 
+// The library's bound catalogue, one zelmModel per element of models() in
+// its order, asked for once per program.
+inline const zelmModel *bound_catalogue()
+{
+    static const zelmModel *const first = [] {
+        const zelmModel *m = nullptr;
+        check(zelmCatalogueModel(0, &m));
+        return m;
+    }();
+    return first;
+}
+
 // The library's bound form of an element of models(); any other model bound into `own`.
 inline const zelmModel &bound_form(const Model &m, zelmModel &own)
 {
@@ -52,9 +64,7 @@ inline const zelmModel &bound_form(const Model &m, zelmModel &own)
         bind(m, own);
         return own;
     }
-    const zelmModel *library = nullptr;
-    check(zelmCatalogueModel(index, &library));
-    return *library;
+    return bound_catalogue()[index];
 }
 
 } // namespace detail

@@ -343,6 +343,25 @@ struct Zmm {
 };
 #endif
 
+// The n 16-byte lanes at once, each folded by its distance from the last
+// and summed pairwise: one product deep, where halving is log2 n.
+template <int n>
+ZELM_INLINE __m128i merge_lanes(const __m128i (&v)[8], const Constants &c)
+{
+    __m128i x[n];
+#pragma GCC unroll 8
+    for (int j = 0; j < n - 1; j++)
+        x[j] = fold_add(v[j], c.fold_by(n - 1 - j), _mm_setzero_si128());
+    x[n - 1] = v[n - 1];
+#pragma GCC unroll 4
+    for (int width = n; width > 1; width /= 2) {
+#pragma GCC unroll 4
+        for (int i = 0; i < width / 2; i++)
+            x[i] = _mm_xor_si128(x[2 * i], x[2 * i + 1]);
+    }
+    return x[0];
+}
+
 // The lanes from `n` down to one, then S; p advances past every whole block.
 template <class V, int n>
 ZELM_INLINE __m128i fold_lanes(const uint8_t *&p, const uint8_t *end, typename V::Reg (&v)[8], const Constants &c)
@@ -367,6 +386,14 @@ ZELM_INLINE __m128i fold_lanes(const uint8_t *&p, const uint8_t *end, typename V
         if constexpr (n == 2 && requires { V::state(v[0], v[1], c); }) {
             if (end - p < 16)
                 return V::state(v[0], v[1], c);
+        }
+        if constexpr (V::bytes == 16) {
+            if (end - p < stride / 2) {  // no pass at n / 2 lanes: merge them all
+                __m128i s = merge_lanes<n>(v, c);
+                for (; end - p >= 16; p += 16)
+                    s = fold_add(s, c.fold_by(1), V::Order::load(p));
+                return s;
+            }
         }
         const typename V::Reg half = V::constant(c.fold_by(stride / 32));
 #pragma GCC unroll 4
