@@ -40,13 +40,21 @@ constexpr int fold_slot(int j)
     return j == 16 ? 9 : j;
 }
 
+// The update a bound model calls: one per path and kind.
+inline constexpr uint32_t update_count = zelmPathCount * kind_count;
+constexpr uint32_t update_index(int32_t path, Kind kind)
+{
+    return static_cast<uint32_t>(path) * kind_count + static_cast<uint32_t>(kind);
+}
+
 struct Bound {
-    uint64_t tag;           // bound_tag ^ the path: a zelmModel not made by zelmBind is refused
+    uint64_t tag;           // bound_tag ^ update: a zelmModel not made by zelmBind is refused
+    uint32_t update;        // update_index(path, kind)
     int32_t path;           // zelmPath...
     Kind kind;
     uint8_t reflect_out;    // refin != refout: the register is reflected before xorout
     uint8_t shift;          // s = 64 - width
-    uint8_t reserved;
+    uint8_t out_shift;      // what the engine register is shifted right by: s (msb), 0 (reflected)
     zelmParams params;
     uint64_t init_reg;      // the engine register before the first byte
     uint64_t xorout;

@@ -74,6 +74,7 @@ constexpr Bound derive(const zelmParams &p)
     b.kind = !lsb ? Kind::msb : is_crc32c(p) ? Kind::crc32c : Kind::lsb;
     b.reflect_out = p.refin != p.refout;
     b.shift = static_cast<uint8_t>(s);
+    b.out_shift = lsb ? 0 : b.shift;
     b.params = p;
     b.params.refin = lsb;
     b.params.refout = p.refout != 0;

@@ -8,14 +8,16 @@
 
 namespace zel::model {
 
-#define ZELM_PATH_UPDATES(ns) {{ns::update_msb, ns::update_lsb, ns::update_crc32c}}
-const PathUpdates path_updates[zelmPathCount] = {
+#define ZELM_PATH_UPDATES(ns) ns::update_msb, ns::update_lsb, ns::update_crc32c
+const Update updates[update_count] = {
     ZELM_PATH_UPDATES(bitwise),
     ZELM_PATH_UPDATES(fold128sse),
     ZELM_PATH_UPDATES(fold128avx),
     ZELM_PATH_UPDATES(fold256),
     ZELM_PATH_UPDATES(fold512),
 };
+static_assert(static_cast<int>(Kind::msb) == 0 && static_cast<int>(Kind::lsb) == 1 &&
+              static_cast<int>(Kind::crc32c) == 2, "each path's updates in kind order");
 #undef ZELM_PATH_UPDATES
 
 namespace {

@@ -16,9 +16,6 @@ namespace zel::model {
 // The register after the len bytes at p, from `reg` (both in the engine's domain).
 using Update = uint64_t (*)(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);
 
-struct PathUpdates {
-    Update by_kind[kind_count];
-};
 
 #define ZELM_DECLARE_PATH(ns)                                                          \
     namespace ns {                                                                     \
@@ -33,8 +30,8 @@ ZELM_DECLARE_PATH(fold256)
 ZELM_DECLARE_PATH(fold512)
 #undef ZELM_DECLARE_PATH
 
-// The updates of every path, indexed by zelmPath.
-extern const PathUpdates path_updates[zelmPathCount];
+// The updates of every path and kind, at update_index(path, kind).
+extern const Update updates[update_count];
 
 // The path this processor runs best, asked of zelcore.
 int32_t best_path();

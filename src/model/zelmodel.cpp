@@ -15,18 +15,17 @@ namespace {
 const uint8_t check_message[9] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
 
 // The bound model in `m`, or null when it is not one zelmBind made: the
-// tag carries the path, so a stray path index is refused too.
+// tag carries the update's index, so a stray index is refused too.
 const Bound *bound_of(const zelmModel *m)
 {
     const Bound *b = std::launder(reinterpret_cast<const Bound *>(m));
-    const bool valid = static_cast<uint32_t>(b->path) < zelmPathCount && b->tag == (bound_tag ^ uint64_t(b->path)) &&
-                       static_cast<int>(b->kind) < kind_count;
+    const bool valid = b->update < update_count && b->tag == (bound_tag ^ b->update);
     return valid ? b : nullptr;
 }
 
 uint64_t update(const Bound &b, uint64_t reg, const uint8_t *src, size_t len)
 {
-    return path_updates[b.path].by_kind[static_cast<int>(b.kind)](b, reg, src, len);
+    return updates[b.update](b, reg, src, len);
 }
 
 // The engine's register for a model register (msb order, `width` bits).
@@ -37,7 +36,7 @@ uint64_t engine_register(const Bound &b, uint64_t model_reg)
 
 uint64_t output(const Bound &b, uint64_t reg)
 {
-    const uint64_t value = b.kind == Kind::msb ? reg >> b.shift : reg;
+    const uint64_t value = reg >> b.out_shift;
     if (__builtin_expect(b.reflect_out, 0))
         return gf2::reflect(value, b.params.width) ^ b.xorout;
     return value ^ b.xorout;
@@ -98,7 +97,8 @@ ZELM_API zelResult zelmBind(const zelmParams *params, zelmModel *model)
         return status;
     Bound b = derive(*params);
     b.path = best_path();
-    b.tag = bound_tag ^ uint64_t(b.path);
+    b.update = update_index(b.path, b.kind);
+    b.tag = bound_tag ^ b.update;
     std::memset(model, 0, sizeof *model);
     new (model) Bound(b);
     return zelOk;
