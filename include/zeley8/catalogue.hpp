@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "zeley8/catalogue_data.hpp"
+#include "zeley8/error.hpp"
 #include "zeley8/model.hpp"
 
 namespace zel {
@@ -62,6 +64,16 @@ constexpr const Model *find_model(std::string_view name_or_alias) noexcept
 {
     const std::size_t i = detail::model_index(name_or_alias);
     return i == detail::none ? nullptr : &models()[i];
+}
+
+// The model of that name or alias, in any case (ASCII); Error(zelmErrName),
+// naming it, if none.
+inline const Model &model(std::string_view name_or_alias)
+{
+    const Model *m = find_model(name_or_alias);
+    if (m == nullptr)
+        throw Error(zelmErrName, "\"" + std::string(name_or_alias) + "\"");
+    return *m;
 }
 
 } // namespace zel

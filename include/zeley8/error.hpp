@@ -24,6 +24,9 @@ class Error : public std::runtime_error {
 public:
     explicit Error(zelResult status)
         : std::runtime_error(std::string("zeley8: ") + describe(status)), status_(status) {}
+    // The same, naming what was refused.
+    Error(zelResult status, const std::string &what)
+        : std::runtime_error(std::string("zeley8: ") + describe(status) + ": " + what), status_(status) {}
 
     zelResult status() const noexcept { return status_; }
 

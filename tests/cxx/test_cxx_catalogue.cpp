@@ -107,6 +107,13 @@ TEST(CxxCatalogue, TheModelsOfThePublicCatalogueAndTheir3gppNames)
         EXPECT_EQ(m->init, r.init) << r.name;
         EXPECT_EQ(m->check, r.check) << r.name;
     }
+    EXPECT_EQ(&zel::model("crc-32"), zel::find_model("CRC-32/ISO-HDLC"));
+    expect_error([] { (void)zel::model("CRC-32/ISO-HDLC "); }, zelmErrName, "trailing blank");
+    try {
+        (void)zel::model("typo");
+    } catch (const zel::Error &e) {
+        EXPECT_NE(std::string(e.what()).find("\"typo\""), std::string::npos) << e.what();
+    }
     EXPECT_EQ(zel::find_model("CRC-32/ISO-HDLC "), nullptr);
     EXPECT_EQ(zel::find_model(""), nullptr);
     EXPECT_EQ(zel::find_model("CRC-24/LTE-C"), nullptr);
