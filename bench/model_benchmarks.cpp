@@ -8,6 +8,9 @@
 //   CRC-64/GO-ISO     ISA-L crc64_iso_refl
 //   CRC-64/WE         ISA-L crc64_ecma_norm
 //   CRC-32/BZIP2      CRC-32/ISO-HDLC's polynomial, not reflected
+// and batches of 1,000 messages under CRC-24/NR-B (`batch/bytes`) beside
+// 1,000 ISA-L crc16_t10dif calls on the same messages (`t10dif-calls`) and
+// a 256-entry byte table (`table`, 1 and 3 B).
 // Names are `model/caller/bytes`, caller one of crc, bound or a peer; each
 // peer call is checked against zel::crc once before it is timed.  Run
 // pinned, interleaved, and compare medians:
@@ -103,7 +106,74 @@ void peer(benchmark::State &state, Peer f, size_t n)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
+constexpr size_t batch_count = 1000;
+
+std::vector<std::span<const uint8_t>> batch_of(size_t n)
+{
+    std::vector<std::span<const uint8_t>> messages;
+    for (size_t i = 0; i < batch_count; i++)
+        messages.push_back(std::span(message().data() + (i * 997) % (message().size() - n), n));
+    return messages;
+}
+
+void batch(benchmark::State &state, size_t n)
+{
+    const zel::Model &m = zel::model("CRC-24/NR-B");
+    const auto messages = batch_of(n);
+    std::vector<uint64_t> results(batch_count);
+    for (auto _ : state) {
+        zel::crc(m, messages, results);
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch_count));
+}
+
+void t10dif_calls(benchmark::State &state, size_t n)
+{
+    const auto messages = batch_of(n);
+    std::vector<uint64_t> results(batch_count);
+    for (auto _ : state) {
+        for (size_t i = 0; i < batch_count; i++)
+            results[i] = crc16_t10dif(0, messages[i].data(), messages[i].size());
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch_count));
+}
+
+// CRC-24/NR-B one byte at a time through 256 entries, the table made from the
+// model by the reference definition.
+void table(benchmark::State &state, size_t n)
+{
+    const zel::Model &m = zel::model("CRC-24/NR-B");
+    uint32_t entries[256];
+    for (uint32_t byte = 0; byte < 256; byte++) {
+        uint32_t reg = byte << 16;
+        for (int bit = 0; bit < 8; bit++)
+            reg = (reg << 1) ^ ((reg & 0x800000) ? static_cast<uint32_t>(m.poly) : 0);
+        entries[byte] = reg & 0xFFFFFF;
+    }
+    const auto messages = batch_of(n);
+    std::vector<uint64_t> results(batch_count);
+    for (auto _ : state) {
+        for (size_t i = 0; i < batch_count; i++) {
+            uint32_t reg = 0;
+            for (uint8_t byte : messages[i])
+                reg = ((reg << 8) & 0xFFFFFF) ^ entries[(reg >> 16) ^ byte];
+            results[i] = reg;
+        }
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * batch_count));
+}
+
 const int registered = [] {
+    for (size_t n : {size_t{1}, size_t{3}, size_t{16}, size_t{64}, size_t{128}, size_t{1056}}) {
+        const std::string bytes = "/" + std::to_string(n);
+        benchmark::RegisterBenchmark(("CRC-24/NR-B/batch" + bytes).c_str(), batch, n);
+        benchmark::RegisterBenchmark(("CRC-24/NR-B/t10dif-calls" + bytes).c_str(), t10dif_calls, n);
+        if (n <= 3)
+            benchmark::RegisterBenchmark(("CRC-24/NR-B/table" + bytes).c_str(), table, n);
+    }
     for (size_t n : sizes) {
         const std::string bytes = "/" + std::to_string(n);
         for (const char *name : models) {

@@ -15,48 +15,53 @@ namespace {
 
 struct Entry {
     Selection crc;
-    uint32_t expected;
+    Extent extent;
+    uint64_t expected;
     std::string name;
 };
 
 // Exactly the CRC's number of hexadecimal digits.
-std::optional<uint32_t> parse_crc(std::string_view text, const Selection &crc)
+std::optional<uint64_t> parse_crc(std::string_view text, const Selection &crc)
 {
     if (text.size() != static_cast<size_t>((crc.width() + 3) / 4))
         return std::nullopt;
-    const std::optional<uint64_t> value = parse_unsigned(text, 16);
-    return value ? std::optional<uint32_t>(static_cast<uint32_t>(*value)) : std::nullopt;
+    return parse_unsigned(text, 16);
 }
 
 // "LABEL (NAME) = CRC" or "CRC  NAME" ("CRC *NAME" too), a leading \ when
-// the name is escaped.  Untagged lines take `untagged`.
-std::optional<Entry> parse_line(std::string_view line, const Selection &untagged)
+// the name is escaped.  Untagged lines, and tagged lines whose label records
+// no extent, take the command line's CRC and extent.
+std::optional<Entry> parse_line(std::string_view line, const Options &options)
 {
     const bool escaped = line.starts_with('\\');
     if (escaped)
         line.remove_prefix(1);
     const auto name_of = [&](std::string_view text) { return escaped ? unescape(text) : std::string(text); };
 
-    const size_t open = line.find(" (");
+    const size_t open = label_end(line);
     const size_t close = line.rfind(") = ");
     if (open != std::string_view::npos && close != std::string_view::npos && close > open) {
         try {
-            Selection crc = select_by_label(line.substr(0, open));
+            const Label label = split_label(line.substr(0, open));
+            Selection crc = select_by_label(label.crc);
             if (const auto value = parse_crc(line.substr(close + 4), crc))
-                return Entry{std::move(crc), *value, name_of(line.substr(open + 2, close - open - 2))};
+                return Entry{std::move(crc), label.extent.value_or(options.extent), *value,
+                             name_of(line.substr(open + 2, close - open - 2))};
         } catch (const BadValue &) {
             // not a label: perhaps an untagged line naming such a file
         }
     }
+    const Selection &untagged = options.crc;
     const size_t digits = static_cast<size_t>((untagged.width() + 3) / 4);
     if (line.size() > digits + 2 && (line.substr(digits, 2) == "  " || line.substr(digits, 2) == " *"))
         if (const auto value = parse_crc(line.substr(0, digits), untagged))
-            return Entry{untagged, *value, name_of(line.substr(digits + 2))};
+            return Entry{untagged, options.extent, *value, name_of(line.substr(digits + 2))};
     return std::nullopt;
 }
 
 struct Tally {
     int improper = 0;
+    int unchecked = 0; // their CRC does not take the extent
     int unreadable = 0;
     int mismatched = 0;
 };
@@ -68,20 +73,20 @@ void print_outcome(const std::string &name, const char *outcome)
     std::printf("%s%s: %s\n", escaped ? "\\" : "", escaped ? escape(name).text.c_str() : name.c_str(), outcome);
 }
 
-void check_entry(const Entry &entry, const Extent &extent, Tally &tally)
+void check_entry(const Entry &entry, Tally &tally)
 {
-    uint32_t value = 0;
-    try {
-        const Input input{entry.name == "-" ? Input::Kind::standard_input : Input::Kind::file, entry.name};
-        Reader reader(input, extent.max_bytes);
-        value = crc_of_input(reader, entry.crc, extent);
-    } catch (const InputError &error) {
-        report(error.what());
-        print_outcome(entry.name, "FAILED open or read");
-        tally.unreadable++;
+    if (const auto refusal = extent_refusal(entry.crc, entry.extent, entry.crc.label)) {
+        report(entry.name + ": not checked: " + *refusal);
+        tally.unchecked++;
         return;
-    } catch (const zel::Error &error) {
-        report(entry.name + ": " + error.what());
+    }
+    const Input input{entry.name == "-" ? Input::Kind::standard_input : Input::Kind::file, entry.name};
+    uint64_t value = 0;
+    const bool read = done_or_reported(entry.name, [&] {
+        Reader reader(input, entry.extent.max_bytes);
+        value = crc_of_input(reader, entry.crc, entry.extent);
+    });
+    if (!read) {
         print_outcome(entry.name, "FAILED open or read");
         tally.unreadable++;
         return;
@@ -112,9 +117,9 @@ bool check_list(Reader &list, const Options &options, Tally &tally)
             line.remove_suffix(1);
         if (line.empty())
             continue;
-        if (const std::optional<Entry> entry = parse_line(line, options.crc)) {
+        if (const std::optional<Entry> entry = parse_line(line, options)) {
             entries++;
-            check_entry(*entry, options.extent, tally);
+            check_entry(*entry, tally);
         } else {
             tally.improper++;
         }
@@ -138,21 +143,21 @@ Status check_lists(const Options &options)
     Tally tally;
     bool all_lists_usable = true;
     for (const Input &input : lists) {
-        try {
+        bool has_entries = false;
+        const bool read = done_or_reported(name_of(input), [&] {
             Reader list(input, std::nullopt);
-            if (!check_list(list, options, tally)) {
-                report(list.name() + ": no properly formatted CRC lines found");
-                all_lists_usable = false;
-            }
-        } catch (const InputError &error) {
-            report(error.what());
-            all_lists_usable = false;
-        }
+            has_entries = check_list(list, options, tally);
+        });
+        if (read && !has_entries)
+            report(name_of(input) + ": no properly formatted CRC lines found");
+        all_lists_usable = all_lists_usable && read && has_entries;
     }
     warn_count(tally.improper, "line is improperly formatted", "lines are improperly formatted");
+    warn_count(tally.unchecked, "line was not checked", "lines were not checked");
     warn_count(tally.unreadable, "listed file could not be read", "listed files could not be read");
     warn_count(tally.mismatched, "computed CRC did NOT match", "computed CRCs did NOT match");
-    return all_lists_usable && tally.unreadable == 0 && tally.mismatched == 0 ? status_ok : status_failed;
+    const bool all_ok = tally.unchecked == 0 && tally.unreadable == 0 && tally.mismatched == 0;
+    return all_lists_usable && all_ok ? status_ok : status_failed;
 }
 
 } // namespace zelcrc

@@ -5,16 +5,38 @@
 #define ZELCRC_COMPUTE_H
 
 #include <cstdint>
+#include <new>
+#include <string>
 
 #include "input.h"
 #include "options.h"
+#include "output.h"
 
 namespace zelcrc {
 
 // The CRC of what `input` holds, as far as `extent` reaches; throws
 // InputError (zel::Error for what the library refuses, such as a fixed
 // function's input beyond its length limit).
-uint32_t crc_of_input(Reader &input, const Selection &crc, const Extent &extent);
+uint64_t crc_of_input(Reader &input, const Selection &crc, const Extent &extent);
+
+// Runs `work` on one input; reports an error of that input (open, read,
+// memory, or what the library refuses) with its name and gives false, so
+// that the run goes on with the next input.
+template <class Work>
+bool done_or_reported(const std::string &name, Work work)
+{
+    try {
+        work();
+        return true;
+    } catch (const InputError &error) {
+        report(error.what()); // names the input already
+    } catch (const zel::Error &error) {
+        report(name + ": " + error.what());
+    } catch (const std::bad_alloc &) {
+        report(name + ": not enough memory");
+    }
+    return false;
+}
 
 // Exit statuses.
 enum Status { status_ok = 0, status_failed = 1, status_usage = 2 };

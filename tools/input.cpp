@@ -10,8 +10,13 @@
 
 namespace zelcrc {
 
+std::string name_of(const Input &input)
+{
+    return input.kind == Input::Kind::text ? '"' + input.value + '"' : input.value;
+}
+
 Reader::Reader(const Input &input, std::optional<uint64_t> max_bytes)
-    : name_(input.kind == Input::Kind::text ? '"' + input.value + '"' : input.value),
+    : name_(name_of(input)),
       left_(max_bytes.value_or(UINT64_MAX))
 {
     switch (input.kind) {

@@ -24,6 +24,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The name printed with the CRC: the file name, "-", or "TEXT".
+std::string name_of(const Input &input);
+
 class Reader {
 public:
     // Opens the input; throws InputError.
@@ -33,7 +36,7 @@ public:
     // Throws InputError on a read error.
     size_t read(std::span<uint8_t> buffer);
 
-    // The name printed with the CRC: the file name, "-", or "TEXT".
+    // name_of(input)
     const std::string &name() const { return name_; }
 
     // Bytes to be read, when known before reading.

@@ -19,10 +19,12 @@ Which CRC (default: CRC-32, the CRC-32/ISO-HDLC of zip, gzip, PNG and
 rhash --crc32):
   -m, --model=MODEL      a model of the CRC catalogue by name or alias, in
                            any case (see --list), or its parameters in the
-                           catalogue's notation, fields in any order:
-                           'width=24 poly=0x864cfb init=0 refin=false
-                           refout=false xorout=0'; name=, check= and
-                           residue= are accepted and check= is verified
+                           catalogue's notation, fields in any order, width
+                           1 to 64: 'width=24 poly=0x864cfb init=0
+                           refin=false refout=false xorout=0'; name=, check=
+                           and residue= are accepted and check= is verified;
+                           in a "quoted value", \" is a quote and \\ a
+                           backslash
       --poly=HEX         the library's own convention: a polynomial of
                            degree 8, 16, 24 or 32 WITH its x^n term (0x11021
                            is x^16+x^12+x^5+1), most significant bit first,
@@ -30,7 +32,7 @@ rhash --crc32):
       --init=HEX         the initial value for --poly (default 0)
       --fixed=NAME       one of the library's fixed functions: crc16
                            (0x11023), crc24a (0x1864CFB), crc24b (0x1800063)
-                           or crc24c (0x1B2B117); reads each input whole
+                           or crc24c (0x1B2B117)
 
 Input:
   -s, --string=TEXT      the bytes of TEXT, named "TEXT" (may be repeated)
@@ -46,11 +48,14 @@ Input:
 
 Output: one line per input, the CRC in hexadecimal (a digit per 4 bits of
 the width), two blanks and the name, escaped as sha256sum escapes it.
-      --tag              BSD-style lines naming the CRC:
+      --tag              BSD-style lines naming the CRC, and --bits,
+                           --bits-lsb-first and --max-bytes when given:
                            CRC-32/ISO-HDLC (FILE) = cbf43926
+                           CRC-24/LTE-A bits=68 (FILE) = 479cc2
   -c, --check            read lists of CRCs (lines as printed, with or
                            without --tag) and check them; untagged lines
-                           take the CRC chosen above
+                           take the CRC chosen above, and lines that record
+                           no --bits or --max-bytes those given here
 
 Other modes:
       --list             the catalogue: name, aliases, parameters, check
@@ -60,7 +65,7 @@ Other modes:
   -h, --help             this text
 
 Exit status: 0 all went well, 1 a CRC did not match or an input could not
-be read (the other inputs are still done), 2 bad usage.
+be read or held in memory (the other inputs are still done), 2 bad usage.
 )";
 
 enum Id : int {
@@ -239,18 +244,30 @@ Options Parser::finish()
         require(!options_.tag, "--tag means nothing when checking");
         require(!has_text_, "--string means nothing when checking: give the lists as files");
     }
-    if (extent_id_ == id_bits) {
-        require(options_.crc.fixed == nullptr, "--bits takes a model; a fixed function's bit strings: --bits-lsb-first");
-        require(!options_.crc.model.refin && !options_.crc.model.refout,
-                "--bits needs a model that is not reflected (refin=false refout=false), not " +
-                    (options_.crc_chosen ? options_.crc.label : "the default CRC-32"));
+    // When checking, the CRC chosen is for untagged lines only; each line's
+    // CRC is judged as it is read.
+    if (mode != Mode::check || options_.crc_chosen) {
+        const auto refusal = extent_refusal(options_.crc, options_.extent,
+                                            options_.crc_chosen ? options_.crc.label : "the default CRC-32");
+        require(!refusal, refusal.value_or(""));
     }
-    if (extent_id_ == id_bits_lsb_first)
-        require(options_.crc.fixed != nullptr, "--bits-lsb-first needs --fixed");
     return options_;
 }
 
 } // namespace
+
+std::optional<std::string> extent_refusal(const Selection &crc, const Extent &extent, const std::string &crc_name)
+{
+    if (!extent.bits)
+        return std::nullopt;
+    if (extent.bits_lsb_first)
+        return crc.fixed != nullptr ? std::nullopt : std::optional<std::string>("--bits-lsb-first needs --fixed");
+    if (crc.fixed != nullptr)
+        return "--bits takes a model; a fixed function's bit strings: --bits-lsb-first";
+    if (crc.model.refin || crc.model.refout)
+        return "--bits needs a model that is not reflected (refin=false refout=false), not " + crc_name;
+    return std::nullopt;
+}
 
 Options parse_arguments(std::vector<std::string> args)
 {

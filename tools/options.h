@@ -44,6 +44,11 @@ struct Options {
     bool tag = false;
 };
 
+// Why `extent` cannot apply to `crc`, named `crc_name` in the message; none
+// when it can.  --bits takes models that are not reflected, --bits-lsb-first
+// fixed functions.
+std::optional<std::string> extent_refusal(const Selection &crc, const Extent &extent, const std::string &crc_name);
+
 // The options of args[1..]; throws UsageError.
 Options parse_arguments(std::vector<std::string> args);
 

@@ -6,9 +6,11 @@
 #define ZELCRC_OUTPUT_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "options.h"
 #include "selection.h"
 
 namespace zelcrc {
@@ -24,8 +26,18 @@ EscapedName escape(std::string_view name);
 // The inverse of escape, for a line that started with \.
 std::string unescape(std::string_view text);
 
-// "cbf43926  NAME", or with --tag "CRC-32/ISO-HDLC (NAME) = cbf43926".
-std::string sum_line(const Selection &crc, uint32_t value, std::string_view name, bool tag);
+// "cbf43926  NAME", or with --tag "CRC-32/ISO-HDLC (NAME) = cbf43926", the
+// label followed by what of the input counted when not all of it:
+// "CRC-24/LTE-A bits=68 (NAME) = ...", "... max-bytes=4 (NAME) = ...".
+std::string sum_line(const Selection &crc, const Extent &extent, uint64_t value, std::string_view name, bool tag);
+
+// A --tag label read back: the CRC's label, and the extent when the label
+// records one.
+struct Label {
+    std::string_view crc;
+    std::optional<Extent> extent;
+};
+Label split_label(std::string_view label);
 
 // "zelcrc: MESSAGE" on standard error, after what standard output holds.
 void report(const std::string &message);

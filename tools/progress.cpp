@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "output.h"
 #include "platform.h"
 
 namespace zelcrc {
@@ -42,26 +43,55 @@ std::string shortened(const std::string &name, int columns)
     return "..." + name.substr(start);
 }
 
+// The name as the result lines show it, and no control character raw.
+std::string printable(const std::string &name)
+{
+    std::string text;
+    for (const char c : escape(name).text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            text += hex;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+// The terminal's columns now.
+int columns_now()
+{
+    const int columns = terminal_columns(stderr);
+    return columns == 0 ? default_columns : columns;
+}
+
 } // namespace
 
 ProgressBar::ProgressBar(const std::string &name, std::optional<uint64_t> total)
-    : name_(name), total_(total.value_or(0))
+    : name_(printable(name)), total_(total.value_or(0)),
+      shown_(total && *total > progress_threshold && is_terminal(stderr))
 {
-    if (!total || *total <= progress_threshold || !is_terminal(stderr))
-        return;
-    const int columns = terminal_columns(stderr);
-    columns_ = columns == 0 ? default_columns : columns >= min_columns ? columns : 0;
 }
 
 ProgressBar::~ProgressBar()
 {
     if (drawn_width_ > 0)
-        std::fprintf(stderr, "\r%*s\r", drawn_width_, "");
+        erase(columns_now());
+}
+
+// Blanks over what was drawn, short of the last column.
+void ProgressBar::erase(int columns)
+{
+    const int blanks = std::min(drawn_width_, columns - 1);
+    std::fprintf(stderr, "\r%*s\r", blanks, "");
+    drawn_width_ = 0;
 }
 
 void ProgressBar::advance(uint64_t bytes)
 {
-    if (columns_ == 0)
+    if (!shown_)
         return;
     done_ += bytes;
     const int percent = static_cast<int>(std::min<uint64_t>(done_ * 100 / total_, 100)); // a file may grow
@@ -75,18 +105,27 @@ void ProgressBar::draw(int percent)
 {
     constexpr std::string_view prefix = "zelcrc: ";
     constexpr int fixed_columns = static_cast<int>(prefix.size()) + 2 + 3 + 5; // " [", "] ", "100%", margin
-    const int room = columns_ - fixed_columns;
+    std::fflush(stdout); // before the width is read: the write may wait
+    const int columns = columns_now();
+    shown_percent_ = percent;
+    if (columns < min_columns) {
+        if (drawn_width_ > 0)
+            erase(columns);
+        return;
+    }
+    const int room = columns - fixed_columns;
     const int cells = std::clamp(room - columns_of(name_), min_cells, max_cells);
     const std::string name = shortened(name_, std::max(room - cells, 3));
     const int filled = percent * cells / 100;
     const std::string line = std::string(prefix) + name + " [" + std::string(static_cast<size_t>(filled), '#') +
                              std::string(static_cast<size_t>(cells - filled), ' ') + "] " + std::to_string(percent) +
                              "%";
-    std::fflush(stdout);
-    std::fprintf(stderr, "\r%s", line.c_str());
+    // Blanks over the rest of a wider line drawn before, short of the last column.
+    const int width = columns_of(line);
+    const int blanks = std::max(std::min(drawn_width_, columns - 1) - width, 0);
+    std::fprintf(stderr, "\r%s%*s", line.c_str(), blanks, "");
     std::fflush(stderr);
-    drawn_width_ = std::max(drawn_width_, columns_of(line));
-    shown_percent_ = percent;
+    drawn_width_ = width + blanks;
 }
 
 } // namespace zelcrc

@@ -14,8 +14,10 @@ namespace zelcrc {
 inline constexpr uint64_t progress_threshold = uint64_t{64} << 20;
 
 // Drawn only for an input of known size above progress_threshold, when
-// standard error is a terminal, on one line narrower than the terminal (the
-// name shortened to fit), so that it never wraps.  Erased when it goes.
+// standard error is a terminal, on one line narrower than the terminal as
+// wide as it is at each redraw (the name shortened to fit), so that it never
+// wraps.  The name is escaped as in the result lines, and any other control
+// character written as \xHH.  Erased when it goes.
 class ProgressBar {
 public:
     ProgressBar(const std::string &name, std::optional<uint64_t> total);
@@ -27,11 +29,12 @@ public:
 
 private:
     void draw(int percent);
+    void erase(int columns);
 
-    std::string name_;
+    std::string name_; // printable
     uint64_t total_ = 0;
     uint64_t done_ = 0;
-    int columns_ = 0; // 0: no bar
+    bool shown_ = false; // an input for a bar
     int shown_percent_ = -1;
     int drawn_width_ = 0; // columns to erase
 };

@@ -12,6 +12,8 @@
 #include <map>
 #include <optional>
 
+#include "output.h"
+
 namespace zelcrc {
 namespace {
 
@@ -23,7 +25,29 @@ bool same_ignoring_case(std::string_view a, std::string_view b)
     return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-// "key=value key="quoted value" ..." -> key -> value.
+// The position of the quote that closes the one at `open`; a backslash
+// escapes the character after it.  npos when there is none.
+size_t closing_quote(std::string_view text, size_t open)
+{
+    for (size_t at = open + 1; at < text.size(); at++) {
+        if (text[at] == '"')
+            return at;
+        at += text[at] == '\\' ? 1 : 0;
+    }
+    return std::string_view::npos;
+}
+
+// "VALUE" with \\, \", \n and \r, as split_fields reads it back.
+std::string quoted_value(std::string_view value)
+{
+    std::string text = "\"";
+    for (const char c : escape(value).text)
+        text += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return text += '"';
+}
+
+// "key=value key="quoted value" ..." -> key -> value; in quotes, \" is a
+// quote, \\ a backslash, \n a newline and \r a carriage return.
 std::map<std::string, std::string, std::less<>> split_fields(std::string_view text)
 {
     std::map<std::string, std::string, std::less<>> fields;
@@ -40,10 +64,10 @@ std::map<std::string, std::string, std::less<>> split_fields(std::string_view te
         size_t end;
         std::string value;
         if (equals + 1 < text.size() && text[equals + 1] == '"') {
-            end = text.find('"', equals + 2);
+            end = closing_quote(text, equals + 1);
             if (end == std::string_view::npos)
                 throw BadValue("the value of " + key + "= lacks its closing quote");
-            value = text.substr(equals + 2, end - equals - 2);
+            value = unescape(text.substr(equals + 2, end - equals - 2));
             end++;
         } else {
             end = std::min(text.find_first_of(" \t", equals), text.size());
@@ -56,13 +80,13 @@ std::map<std::string, std::string, std::less<>> split_fields(std::string_view te
 }
 
 // A number in hexadecimal with 0x, or in decimal.
-uint32_t parse_number(std::string_view key, std::string_view text)
+uint64_t parse_number(std::string_view key, std::string_view text)
 {
     const bool hex = text.starts_with("0x") || text.starts_with("0X");
     const std::optional<uint64_t> value = parse_unsigned(hex ? text.substr(2) : text, hex ? 16 : 10);
-    if (!value || *value > UINT32_MAX)
-        throw BadValue(std::string(key) + "= needs a number of at most 32 bits, not " + quoted(text));
-    return static_cast<uint32_t>(*value);
+    if (!value)
+        throw BadValue(std::string(key) + "= needs a number of at most 64 bits, not " + quoted(text));
+    return *value;
 }
 
 bool parse_bool(std::string_view key, std::string_view text)
@@ -80,11 +104,9 @@ bool known_field(std::string_view key)
            std::ranges::find(optional_fields, key) != optional_fields.end();
 }
 
-// Why the C++ layer refuses a model, in the terms of its fields.
+// Why the C++ layer refuses a model of width 1 to 64, in the terms of its fields.
 void require_computable(const zel::Model &model)
 {
-    if (model.width < 1 || model.width > 64)
-        throw BadValue("width=" + std::to_string(model.width) + ": the library takes widths 1 to 64");
     const uint64_t limit = model.width == 64 ? ~uint64_t{0} : (uint64_t{1} << model.width) - 1;
     if (model.poly > limit)
         throw BadValue("poly=0x" + hex_digits(model.poly, std::bit_width(model.poly)) + " has a term at or above x^" +
@@ -116,8 +138,10 @@ Selection parse_notation(std::string_view text)
     zel::Model &model = selection.model;
     const std::string &width_text = fields.find("width")->second;
     const std::optional<uint64_t> width = parse_unsigned(width_text, 10);
-    if (!width || *width > 64)
+    if (!width)
         throw BadValue("width= needs a whole number, not " + quoted(width_text));
+    if (*width < 1 || *width > 64)
+        throw BadValue("width=" + width_text + ": the library takes widths 1 to 64");
     model.width = static_cast<int>(*width);
     model.poly = parse_number("poly", fields.find("poly")->second);
     model.init = parse_number("init", fields.find("init")->second);
@@ -127,13 +151,13 @@ Selection parse_notation(std::string_view text)
     require_computable(model);
     model = zel::make_model({}, model.width, model.poly, model.init, model.refin, model.refout, model.xorout);
     if (const auto check = fields.find("check"); check != fields.end()) {
-        const uint32_t given = parse_number("check", check->second);
+        const uint64_t given = parse_number("check", check->second);
         if (given != model.check)
             throw BadValue("check=0x" + hex_digits(given, model.width) + ", but these parameters give 0x" +
                            hex_digits(model.check, model.width) + " for \"123456789\"");
     }
     if (const auto residue = fields.find("residue"); residue != fields.end()) {
-        const uint32_t given = parse_number("residue", residue->second);
+        const uint64_t given = parse_number("residue", residue->second);
         if (given != model.residue)
             throw BadValue("residue=0x" + hex_digits(given, model.width) + ", but these parameters give 0x" +
                            hex_digits(model.residue, model.width));
@@ -142,7 +166,7 @@ Selection parse_notation(std::string_view text)
     // The label lets -c find the model again: the parameters, and the name.
     selection.label = notation(model);
     if (name != fields.end())
-        selection.label += " name=\"" + name->second + '"';
+        selection.label += " name=" + quoted_value(name->second);
     return selection;
 }
 
@@ -197,7 +221,7 @@ Selection select_library_poly(uint64_t poly, std::string_view poly_text, uint32_
                        std::to_string(degree));
     // The catalogue's notation leaves out the x^n term.
     const zel::Model model =
-        zel::make_model({}, degree, static_cast<uint32_t>(poly ^ uint64_t{1} << degree), init, false, false, 0);
+        zel::make_model({}, degree, poly ^ uint64_t{1} << degree, init, false, false, 0);
     return {model, nullptr, notation(model)};
 }
 
@@ -217,9 +241,23 @@ Selection select_by_label(std::string_view label)
     return select_model(label);
 }
 
+size_t label_end(std::string_view line)
+{
+    for (size_t at = 0; at < line.size(); at++) {
+        if (line[at] == '"') {
+            at = closing_quote(line, at);
+            if (at == std::string_view::npos)
+                return at;
+        } else if (line.substr(at).starts_with(" (")) {
+            return at;
+        }
+    }
+    return std::string_view::npos;
+}
+
 std::string notation(const zel::Model &model)
 {
-    const auto hex = [&](uint32_t value) { return "0x" + hex_digits(value, model.width); };
+    const auto hex = [&](uint64_t value) { return "0x" + hex_digits(value, model.width); };
     return "width=" + std::to_string(model.width) + " poly=" + hex(model.poly) + " init=" + hex(model.init) +
            " refin=" + (model.refin ? "true" : "false") + " refout=" + (model.refout ? "true" : "false") +
            " xorout=" + hex(model.xorout);
@@ -240,10 +278,10 @@ std::string quoted(std::string_view text)
     return result.append(text).append(1, '\'');
 }
 
-std::string hex_digits(uint32_t value, int width)
+std::string hex_digits(uint64_t value, int width)
 {
-    char text[16];
-    std::snprintf(text, sizeof text, "%0*" PRIx32, (width + 3) / 4, value);
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*" PRIx64, (width + 3) / 4, value);
     return text;
 }
 

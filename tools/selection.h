@@ -52,6 +52,10 @@ Selection select_fixed(std::string_view name);
 // or parameters.  Throws BadValue.
 Selection select_by_label(std::string_view label);
 
+// Where a --tag line's label ends: at the first " (" outside a quoted
+// value; npos when there is none.
+size_t label_end(std::string_view line);
+
 // "width=16 poly=0x1021 init=0xffff refin=false refout=false xorout=0x0000",
 // values in hexadecimal of the width's digits.
 std::string notation(const zel::Model &model);
@@ -65,7 +69,7 @@ std::string quoted(std::string_view text);
 
 // "cbf43926": the CRC in lower-case hexadecimal, one digit per 4 bits of
 // the width.
-std::string hex_digits(uint32_t value, int width);
+std::string hex_digits(uint64_t value, int width);
 
 } // namespace zelcrc
 

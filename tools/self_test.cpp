@@ -31,7 +31,7 @@ bool library_folds()
 }
 
 // The values that differ from `expected`, or "OK".
-std::string verdict(uint32_t expected, int width, std::initializer_list<std::pair<const char *, uint32_t>> results)
+std::string verdict(uint64_t expected, int width, std::initializer_list<std::pair<const char *, uint64_t>> results)
 {
     std::string wrong;
     for (const auto &[path, value] : results)
@@ -43,15 +43,15 @@ std::string verdict(uint32_t expected, int width, std::initializer_list<std::pai
 // Whole, in two pieces, and bit by bit where the model takes that.
 std::string test_model(const zel::Model &model)
 {
-    const uint32_t whole = zel::crc(model, digit_bytes());
-    const uint32_t pieces = zel::Crc(model).update(digit_bytes().first(4)).update(digit_bytes().subspan(4)).value();
+    const uint64_t whole = zel::crc(model, digit_bytes());
+    const uint64_t pieces = zel::Crc(model).update(digit_bytes().first(4)).update(digit_bytes().subspan(4)).value();
     const bool bitwise = !model.refin && !model.refout;
-    const uint32_t bits = bitwise ? zel::crc_bits(model, digit_bytes(), 8 * digits.size()) : whole;
+    const uint64_t bits = bitwise ? zel::crc_bits(model, digit_bytes(), 8 * digits.size()) : whole;
     return verdict(model.check, model.width, {{"whole", whole}, {"in pieces", pieces}, {"bits", bits}});
 }
 
 // Bytes and bits against the same polynomial through the general path.
-std::string test_fixed(const zel::FixedCrc &fixed, uint32_t expected, int width)
+std::string test_fixed(const zel::FixedCrc &fixed, uint64_t expected, int width)
 {
     return verdict(expected, width,
                    {{"bytes", fixed(digit_bytes())}, {"bits", fixed.bits_lsb_first(digit_bytes(), 8 * digits.size())}});
@@ -65,8 +65,8 @@ Status self_test()
                 library_folds() ? "yes, the library folds" : "no, every CRC runs bit by bit");
     int failed = 0;
     int tested = 0;
-    const auto print = [&](std::string_view name, uint32_t check, int width, const std::string &result) {
-        std::printf("%-24s 0x%-10s %s\n", std::string(name).c_str(), hex_digits(check, width).c_str(), result.c_str());
+    const auto print = [&](std::string_view name, uint64_t check, int width, const std::string &result) {
+        std::printf("%-24s 0x%-18s %s\n", std::string(name).c_str(), hex_digits(check, width).c_str(), result.c_str());
         failed += result == "OK" ? 0 : 1;
         tested++;
     };

@@ -56,17 +56,12 @@ Status compute(const Options &options)
 {
     Status status = status_ok;
     for (const Input &input : inputs_or_standard_input(options)) {
-        try {
+        const bool done = done_or_reported(name_of(input), [&] {
             Reader reader(input, options.extent.max_bytes);
-            const uint32_t value = crc_of_input(reader, options.crc, options.extent);
-            std::fputs(sum_line(options.crc, value, reader.name(), options.tag).c_str(), stdout);
-        } catch (const InputError &error) {
-            report(error.what());
-            status = status_failed;
-        } catch (const zel::Error &error) {
-            report(input.value + ": " + error.what());
-            status = status_failed;
-        }
+            const uint64_t value = crc_of_input(reader, options.crc, options.extent);
+            std::fputs(sum_line(options.crc, options.extent, value, reader.name(), options.tag).c_str(), stdout);
+        });
+        status = done ? status : status_failed;
     }
     return status;
 }

@@ -6,6 +6,7 @@
 #ifndef ZELEY8_MODEL_CRC_HPP
 #define ZELEY8_MODEL_CRC_HPP
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -95,6 +96,29 @@ inline void validate(const Model &m)
 [[nodiscard]] inline uint64_t crc(const Model &m, std::string_view data)
 {
     return crc(m, detail::as_u8(data));
+}
+
+// The CRCs of many independent messages in one call: results[i] is the CRC
+// of messages[i] (runs of messages of one length fold in lockstep, keeping
+// the multiplier busy while each message's chain waits).
+// Error(zelErrLength) when results is shorter than messages.
+inline void crc(const Model &m, std::span<const std::span<const uint8_t>> messages, std::span<uint64_t> results)
+{
+    if (results.size() < messages.size())
+        throw Error(zelErrLength, "fewer results than messages");
+    zelmModel own;
+    const zelmModel &bound = detail::bound_form(m, own);
+    constexpr std::size_t chunk = 64;
+    const uint8_t *src[chunk];
+    std::size_t len[chunk];
+    for (std::size_t at = 0; at < messages.size(); at += chunk) {
+        const std::size_t n = std::min(chunk, messages.size() - at);
+        for (std::size_t i = 0; i < n; i++) {
+            src[i] = messages[at + i].data();
+            len[i] = messages[at + i].size();
+        }
+        detail::check(zelmCRCMany_8u(&bound, src, len, n, results.data() + at));
+    }
 }
 
 // A CRC over a message that arrives in pieces: update() with each piece in

@@ -443,18 +443,25 @@ ZELM_INLINE uint64_t reduce_state(__m128i s, const Constants &c, uint64_t fix)
     return O::barrett(O::times_x64(s, c.reduce()), c.barrett(), fix);
 }
 
+// The register after the len < 16 bytes at p, from `reg`: no fold.
+template <class O>
+ZELM_INLINE uint64_t short_update(const Bound &b, const Constants &c, uint64_t reg, const uint8_t *p, size_t len)
+{
+    if (len == 0)
+        return reg;
+    if (len <= 8)
+        return O::barrett(from_u128(O::short_dividend(p, len, reg)), c.barrett(), b.barrett_fix);
+    return reduce_state<O>(from_u128(O::medium_state(p, len, reg)), c, b.barrett_fix);
+}
+
 // The register after the len bytes at p, from `reg`.  V is the widest
 // vector of the path, given its bit order.
 template <template <class> class V, class O>
 ZELM_INLINE uint64_t update(const Bound &b, uint64_t reg, const uint8_t *p, size_t len)
 {
     const Constants c{b};
-    if (len == 0)
-        return reg;
-    if (len <= 8)
-        return O::barrett(from_u128(O::short_dividend(p, len, reg)), c.barrett(), b.barrett_fix);
     if (len < 16)
-        return reduce_state<O>(from_u128(O::medium_state(p, len, reg)), c, b.barrett_fix);
+        return short_update<O>(b, c, reg, p, len);
 
     const __m128i init = O::init_block(reg);
     const uint8_t *q = p;
@@ -472,6 +479,46 @@ ZELM_INLINE uint64_t update(const Bound &b, uint64_t reg, const uint8_t *p, size
         s = fold_add(a, c.fold_by(1), u);
     }
     return reduce_state<O>(s, c, b.barrett_fix);
+}
+
+// The registers after each of n messages of the same len bytes at
+// src[0..n), from reg: each message one 16-byte lane folded block by block,
+// the lanes in lockstep, so that the multiplier takes a product of every
+// message's chain in turn while each waits for its own; messages shorter
+// than a block side by side, without a call each.
+template <class O, int n>
+ZELM_INLINE void update_lockstep(const Bound &b, uint64_t reg, const uint8_t *const *src, size_t len,
+                                 uint64_t *regs)
+{
+    const Constants c{b};
+    if (len < 16) {
+#pragma GCC unroll 8
+        for (int i = 0; i < n; i++)
+            regs[i] = short_update<O>(b, c, reg, src[i], len);
+        return;
+    }
+    const __m128i init = O::init_block(reg), k = c.fold_by(1);
+    __m128i s[n];
+#pragma GCC unroll 8
+    for (int i = 0; i < n; i++)
+        s[i] = _mm_xor_si128(O::load(src[i]), init);
+    for (size_t at = 16; at + 16 <= len; at += 16) {
+#pragma GCC unroll 8
+        for (int i = 0; i < n; i++)
+            s[i] = fold_add(s[i], k, O::load(src[i] + at));
+    }
+    const size_t tail = len % 16;
+    if (tail != 0) {
+#pragma GCC unroll 8
+        for (int i = 0; i < n; i++) {
+            __m128i a, u;
+            O::split_tail(s[i], O::load(src[i] + len - 16), tail, a, u);
+            s[i] = fold_add(a, k, u);
+        }
+    }
+#pragma GCC unroll 8
+    for (int i = 0; i < n; i++)
+        regs[i] = reduce_state<O>(s[i], c, b.barrett_fix);
 }
 
 #undef ZELM_INLINE

@@ -43,4 +43,25 @@ uint64_t update_crc32c(const Bound &b, uint64_t reg, const uint8_t *p, size_t le
     return fold::update<fold::ZELM_VECTOR, fold::Lsb>(b, reg, p, len);
 }
 
+void lockstep_msb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs)
+{
+    fold::update_lockstep<fold::Msb, lockstep_lanes>(b, b.init_reg, src, len, regs);
+}
+
+void lockstep_lsb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs)
+{
+    fold::update_lockstep<fold::Lsb, lockstep_lanes>(b, b.init_reg, src, len, regs);
+}
+
+// The crc32 instruction's chains interleave by themselves below the fold's length.
+void lockstep_crc32c(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs)
+{
+    if (len >= crc32c_fold_from) {
+        lockstep_lsb(b, src, len, regs);
+        return;
+    }
+    for (int i = 0; i < lockstep_lanes; i++)
+        regs[i] = crc32c_instruction(b.init_reg, src[i], len);
+}
+
 } // namespace zel::model::ZELM_PATH

@@ -16,6 +16,15 @@ const Update updates[update_count] = {
     ZELM_PATH_UPDATES(fold256),
     ZELM_PATH_UPDATES(fold512),
 };
+#define ZELM_PATH_LOCKSTEPS(ns) ns::lockstep_msb, ns::lockstep_lsb, ns::lockstep_crc32c
+const Lockstep locksteps[update_count] = {
+    nullptr, nullptr, nullptr,
+    ZELM_PATH_LOCKSTEPS(fold128sse),
+    ZELM_PATH_LOCKSTEPS(fold128avx),
+    ZELM_PATH_LOCKSTEPS(fold256),
+    ZELM_PATH_LOCKSTEPS(fold512),
+};
+#undef ZELM_PATH_LOCKSTEPS
 static_assert(static_cast<int>(Kind::msb) == 0 && static_cast<int>(Kind::lsb) == 1 &&
               static_cast<int>(Kind::crc32c) == 2, "each path's updates in kind order");
 #undef ZELM_PATH_UPDATES

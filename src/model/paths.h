@@ -17,21 +17,39 @@ namespace zel::model {
 using Update = uint64_t (*)(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);
 
 
-#define ZELM_DECLARE_PATH(ns)                                                          \
+// The registers after each of lockstep_lanes messages of one length, from
+// the model's initial register.
+inline constexpr int lockstep_lanes = 4;
+using Lockstep = void (*)(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs);
+
+#define ZELM_DECLARE_UPDATES(ns)                                                        \
     namespace ns {                                                                     \
     uint64_t update_msb(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);    \
     uint64_t update_lsb(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);    \
     uint64_t update_crc32c(const Bound &b, uint64_t reg, const uint8_t *p, size_t len); \
     }
-ZELM_DECLARE_PATH(bitwise)
-ZELM_DECLARE_PATH(fold128sse)
-ZELM_DECLARE_PATH(fold128avx)
-ZELM_DECLARE_PATH(fold256)
-ZELM_DECLARE_PATH(fold512)
-#undef ZELM_DECLARE_PATH
+#define ZELM_DECLARE_LOCKSTEPS(ns)                                                          \
+    namespace ns {                                                                         \
+    void lockstep_msb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs);    \
+    void lockstep_lsb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs);    \
+    void lockstep_crc32c(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs); \
+    }
+ZELM_DECLARE_UPDATES(bitwise)
+ZELM_DECLARE_UPDATES(fold128sse)
+ZELM_DECLARE_UPDATES(fold128avx)
+ZELM_DECLARE_UPDATES(fold256)
+ZELM_DECLARE_UPDATES(fold512)
+ZELM_DECLARE_LOCKSTEPS(fold128sse)
+ZELM_DECLARE_LOCKSTEPS(fold128avx)
+ZELM_DECLARE_LOCKSTEPS(fold256)
+ZELM_DECLARE_LOCKSTEPS(fold512)
+#undef ZELM_DECLARE_UPDATES
+#undef ZELM_DECLARE_LOCKSTEPS
 
-// The updates of every path and kind, at update_index(path, kind).
+// The updates of every path and kind, at update_index(path, kind), and
+// their lockstep forms (none for the bit-serial path).
 extern const Update updates[update_count];
+extern const Lockstep locksteps[update_count];
 
 // The path this processor runs best, asked of zelcore.
 int32_t best_path();

@@ -75,6 +75,14 @@ uint64_t x_pow_8n_mod(uint64_t n, uint64_t g)
     return result;
 }
 
+bool same_lengths(const size_t *len, int n)
+{
+    for (int i = 1; i < n; i++)
+        if (len[i] != len[0])
+            return false;
+    return true;
+}
+
 uint64_t top_poly(const Bound &b)
 {
     return b.params.poly << b.shift;
@@ -159,6 +167,8 @@ ZELM_API zelResult zelmFinish(const zelmModel *model, const zelmState *state, ui
     return zelOk;
 }
 
+// Runs of lockstep_lanes messages of one length fold in lockstep; the
+// others one by one.
 ZELM_API zelResult zelmCRCMany_8u(const zelmModel *model, const uint8_t *const *src, const size_t *len,
                                   size_t count, uint64_t *crc)
 {
@@ -170,8 +180,19 @@ ZELM_API zelResult zelmCRCMany_8u(const zelmModel *model, const uint8_t *const *
     const Bound *b = bound_of(model);
     if (b == nullptr)
         return zelmErrModel;
-    for (size_t i = 0; i < count; i++)
-        crc[i] = output(*b, update(*b, b->init_reg, src[i], len[i]));
+    const Lockstep lockstep = locksteps[b->update];
+    for (size_t i = 0; i < count;) {
+        if (lockstep != nullptr && count - i >= lockstep_lanes && same_lengths(len + i, lockstep_lanes)) {
+            uint64_t regs[lockstep_lanes];
+            lockstep(*b, src + i, len[i], regs);
+            for (int j = 0; j < lockstep_lanes; j++)
+                crc[i + j] = output(*b, regs[j]);
+            i += lockstep_lanes;
+        } else {
+            crc[i] = output(*b, update(*b, b->init_reg, src[i], len[i]));
+            i++;
+        }
+    }
     return zelOk;
 }
 

@@ -40,6 +40,31 @@ TEST(CxxModel, RandomModelsMatchTheReference)
     }
 }
 
+// A batch gives what one call per message gives: runs of one length (the
+// lockstep), mixed and empty messages, more than one chunk of the C call.
+TEST(CxxModel, BatchesGiveTheCrcOfEachMessage)
+{
+    std::mt19937_64 rng(57);
+    const std::vector<uint8_t> data = random_bytes(rng, 20000);
+    for (int width = 1; width <= 64; width++) {
+        const zel::Model m = random_model(rng, width);
+        const size_t count = rng() % 150, common = rng() % 1100;
+        std::vector<std::span<const uint8_t>> messages;
+        for (size_t i = 0; i < count; i++) {
+            const size_t len = rng() % 3 ? common : rng() % 1100;
+            messages.push_back(std::span(data.data() + rng() % 18000, len));
+        }
+        std::vector<uint64_t> results(count + 1, 0x5A5A);
+        zel::crc(m, messages, results);
+        for (size_t i = 0; i < count; i++)
+            ASSERT_EQ(results[i], mref::crc(m, messages[i].data(), messages[i].size())) << describe(m) << " #" << i;
+        EXPECT_EQ(results[count], 0x5A5Au);
+        if (count > 0)
+            expect_error([&] { zel::crc(m, messages, std::span(results).first(count - 1)); }, zelErrLength,
+                         "short results");
+    }
+}
+
 // Pieces of every size, empty ones among them, give the CRC of the whole.
 TEST(CxxModel, PiecesGiveTheWholeCrc)
 {

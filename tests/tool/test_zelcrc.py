@@ -6,18 +6,28 @@ Environment: ZELCRC (the tool), ZELCRC_EMULATOR (e.g. wine, for a cross
 build), ZELCRC_WITHOUT_CLMUL (directory of a libzelcore reporting no
 processor feature), ZELCRC_CORRUPT_CRC (preload library making zelsCRC_8u
 wrong), ZELCRC_EXPECTED_VERSION (the --version text of this build),
-ZELCRC_MAN (the man page).
+ZELCRC_MAN (the man page), ZELCRC_CATALOGUE and ZELCRC_CATALOGUE_3GPP (the
+data files the catalogue is generated from).
 
 Conformance comes from tools this project did not write: rhash and
 python3-crcmod for byte-stream CRCs, and the definition of a CRC over bits
 (below) for --bits."""
 
+import fcntl
 import os
+import platform
+import pty
 import random
 import re
+import resource
+import select
 import shlex
 import shutil
+import struct
 import subprocess
+import termios
+import threading
+import time
 from dataclasses import dataclass, field
 
 import crcmod
@@ -43,27 +53,30 @@ def reflect(value, width):
     return int(format(value, f"0{width}b")[::-1], 2)
 
 
-def crcmod_crc(width, poly, init, refin, xorout):
-    """A catalogue model as crcmod spells it: the x^width term included, and
-    the initial value in the register's orientation, XORed with xorout."""
-    start = reflect(init, width) if refin else init
-    return crcmod.Crc(poly | 1 << width, initCrc=start ^ xorout, rev=refin, xorOut=xorout)
+class Crcmod:
+    """A model of any width 1 to 64 through crcmod, which takes degrees 8,
+    16, 24, 32 and 64: the polynomial raised by x^s (s = degree - width)
+    keeps the register in the top `width` bits of crcmod's when not
+    reflected, and in the low `width` bits when reflected (crcmod reflects
+    its whole register); a refout other than refin reflects the result."""
+
+    def __init__(self, width, poly, init, refin, refout, xorout):
+        degree = min(d for d in (8, 16, 24, 32, 64) if d >= width)
+        self.shift = 0 if refin else degree - width
+        start = reflect(init, width) if refin else init << self.shift
+        self.crc = crcmod.Crc(poly << (degree - width) | 1 << degree, initCrc=start, rev=refin, xorOut=0)
+        self.width, self.reflect_out, self.xorout = width, refin != refout, xorout
+
+    def of(self, *pieces):
+        crc = self.crc.copy()
+        for piece in pieces:
+            crc.update(piece)
+        value = crc.crcValue >> self.shift
+        return (reflect(value, self.width) if self.reflect_out else value) ^ self.xorout
 
 
-def crcmod_fun(*params):
-    crc = crcmod_crc(*params)
-    return lambda data: crc.new(data).crcValue
-
-
-# name for -m, crcmod parameters (width, poly, init, refin, xorout), rhash option
-ORACLES = {
-    "CRC-32": ((32, 0x04C11DB7, 0xFFFFFFFF, True, 0xFFFFFFFF), "--crc32"),
-    "crc-32c": ((32, 0x1EDC6F41, 0xFFFFFFFF, True, 0xFFFFFFFF), "--crc32c"),
-    "CRC-16/ARC": ((16, 0x8005, 0, True, 0), None),
-    "crc-24/lte-a": ((24, 0x864CFB, 0, False, 0), None),
-    "CRC-16/RIELLO": ((16, 0x1021, 0xB2AA, True, 0), None),
-    "CRC-32/MPEG-2": ((32, 0x04C11DB7, 0xFFFFFFFF, False, 0), None),
-}
+# the -m name of a model rhash computes, and rhash's option for it
+RHASH = {"CRC-32": "--crc32", "CRC32": "--crc32", "crc-32c": "--crc32c", "CRC32C": "--crc32c"}
 
 
 def crc_of_bits(width, poly, init, xorout, data, bits):
@@ -123,6 +136,9 @@ CRC16_LIBRARY = crcmod.mkCrcFun(0x11023, initCrc=0, rev=False, xorOut=0)  # the 
 CRC24B = crcmod.mkCrcFun(0x1800063, initCrc=0, rev=False, xorOut=0)
 MODEL_24 = "width=24 poly=0x864cfb init=0 refin=false refout=false xorout=0"
 TAG_24 = "width=24 poly=0x864cfb init=0x000000 refin=false refout=false xorout=0x000000"
+# CRC-64/XZ, in decimal where the notation allows it
+MODEL_64 = f"width=64 poly=0x42F0E1EBA9EA3693 init={2**64 - 1} refin=true refout=true xorout=0xffffffffffffffff"
+TAG_64 = "width=64 poly=0x42f0e1eba9ea3693 init=0xffffffffffffffff refin=true refout=true xorout=0xffffffffffffffff"
 
 CASES = [
     # which CRC
@@ -153,6 +169,20 @@ CASES = [
     Case(["--tag", "digits", "a\nb"], f"CRC-32/ISO-HDLC (digits) = {CRC32_DIGITS}\n"
          f"\\CRC-32/ISO-HDLC (a\\nb) = {CRC32_DIGITS}\n", posix=True, id="tag"),
     Case(["--tag", "-m", MODEL_24, "digits"], f"{TAG_24} (digits) = cde703\n", id="tag of parameters"),
+    Case(["--tag", "-m", MODEL_64, "digits"], f"{TAG_64} (digits) = 995dc9bbdf1939fa\n", id="tag of parameters 64"),
+    Case(["-m", "width=64 poly=0x42f0e1eba9ea3693 init=0xffffffffffffffff refin=true refout=true "
+          "xorout=0xffffffffffffffff check=0x995dc9bbdf1939fb", "digits"], status=2,
+         err="check=0x995dc9bbdf1939fb, but these parameters give 0x995dc9bbdf1939fa", id="check verified 64"),
+    Case(["--tag", "-m", TAG_24 + ' name="a \\"b\\" (c)"', "digits"], f'{TAG_24} name="a \\"b\\" (c)" (digits) = cde703\n',
+         id="tag of a name with quotes"),
+    Case(["--tag", "--max-bytes", "4", "digits"], f"CRC-32/ISO-HDLC max-bytes=4 (digits) = {CRC32(DIGITS[:4]):08x}\n",
+         id="tag records max bytes"),
+    Case(["--tag", "-m", "gCRC24A", "--bits", "68", "--max-bytes", "9", "digits"],
+         f"CRC-24/LTE-A bits=68 max-bytes=9 (digits) = {crc_of_bits(24, 0x864CFB, 0, 0, DIGITS, 68):06x}\n",
+         id="tag records bits"),
+    Case(["--tag", "--fixed", "crc16", "--bits-lsb-first", "68", "digits"],
+         f"CRC16 bits-lsb-first=68 (digits) = {CRC16_LIBRARY(DIGITS[:8] + bytes([DIGITS[8] & 0xF])):04x}\n",
+         id="tag records bits lsb first"),
     Case(["--tag", "--fixed", "crc24b", "digits"], f"CRC24B (digits) = {CRC24B(DIGITS):06x}\n", id="tag of fixed"),
     Case(["--max-bytes", "4", "digits", "-s", "123456789"],
          f"{CRC32(DIGITS[:4]):08x}  digits\n{CRC32(DIGITS[:4]):08x}  \"123456789\"\n", id="max bytes"),
@@ -176,8 +206,16 @@ CASES = [
     Case(["-m", "width=5 poly=0x05 init=0x1f refin=true refout=true xorout=0x1f residue=0x19"], status=2,
          err="residue=0x19, but these parameters give 0x06", id="wrong residue"),
     Case(["-m", MODEL_24 + " colour=red"], status=2, err="unknown field colour=", id="unknown field"),
-    Case(["-m", "width=33 poly=0x1 init=0 refin=false refout=false xorout=0"], status=2, err="widths 1 to 32",
-         id="width 33"),
+    Case(["-m", "width=65 poly=0x1 init=0 refin=false refout=false xorout=0"], status=2, err="widths 1 to 64",
+         id="width 65"),
+    Case(["-m", "width=0 poly=0x0 init=0 refin=false refout=false xorout=0"], status=2, err="widths 1 to 64",
+         id="width 0"),
+    Case(["-m", "width=64 poly=0x10000000000000000 init=0 refin=false refout=false xorout=0"], status=2,
+         err="poly= needs a number of at most 64 bits", id="poly beyond 64 bits"),
+    Case(["-m", "width=40 poly=0x10000000000 init=0 refin=false refout=false xorout=0"], status=2,
+         err="leaves out the x^width term", id="poly with top term 40"),
+    Case(["-m", "width=48 poly=0x1 init=0x1000000000000 refin=false refout=false xorout=0"], status=2,
+         err="must fit in width=48 bits", id="init too wide 48"),
     Case(["--poly", "0x1021"], status=2, err="--poly 0x1021 has degree 12; the library takes 8, 16, 24 or 32, "
          "the x^n term included (did you mean --poly 0x11021", id="poly hint"),
     Case(["--poly", "0x1234"], status=2, err="--poly 0x1234 has degree 12", id="poly degree"),
@@ -236,19 +274,114 @@ def test_case(case, work):
 
 # ---- against independent tools ----------------------------------------------
 
-@pytest.mark.parametrize("model", ORACLES)
-def test_against_crcmod_and_rhash(model, work):
-    params, rhash_option = ORACLES[model]
+# ---- the catalogue's data files ---------------------------------------------
+
+def published_catalogue():
+    """The data files the catalogue is generated from: models (name -> their
+    fields as written, and the line) and aliases (alias -> model, and the
+    check the line states or None)."""
+    models, aliases = {}, {}
+    for path in (os.environ["ZELCRC_CATALOGUE"], os.environ["ZELCRC_CATALOGUE_3GPP"]):
+        with open(path, encoding="utf-8") as catalogue:
+            for line in catalogue:
+                line = line.strip()
+                if line.startswith("width="):
+                    fields = dict(f.split("=", 1) for f in shlex.split(line))
+                    models[fields["name"]] = (fields, line)
+                elif line.startswith("alias "):
+                    alias, target = line[len("alias "):].split(" = ")
+                    model, *rest = target.split()
+                    aliases[alias] = (model, dict(f.split("=") for f in rest).get("check"))
+    return models, aliases
+
+
+PUBLISHED_MODELS, PUBLISHED_ALIASES = published_catalogue()
+
+
+def published_checks():
+    """Every name and alias -> (width, check): the check its own line states;
+    a model whose line states none (3GPP's) takes that of an alias line."""
+    stated = {name: fields["check"] for name, (fields, _) in PUBLISHED_MODELS.items() if "check" in fields}
+    for model, check in PUBLISHED_ALIASES.values():
+        if check is not None:
+            stated.setdefault(model, check)
+    table = {name: (int(fields["width"]), int(stated[name], 16)) for name, (fields, _) in PUBLISHED_MODELS.items()}
+    for alias, (model, check) in PUBLISHED_ALIASES.items():
+        table[alias] = (table[model][0], int(check, 16) if check else table[model][1])
+    return table
+
+
+PUBLISHED_CHECKS = published_checks()
+
+
+def published_oracle(fields):
+    """crcmod for a model of the data files.  init=onesN (CRC-24/NR-DCI) is
+    the register that N one bits leave, from 0."""
+    width, poly = int(fields["width"]), int(fields["poly"], 16)
+    refin, refout, xorout = fields["refin"] == "true", fields["refout"] == "true", int(fields["xorout"], 16)
+    init = fields["init"]
+    if init.startswith("ones"):
+        ones = int(init[len("ones"):])
+        assert ones % 8 == 0 and not refin
+        init = Crcmod(width, poly, 0, False, False, 0).of(b"\xff" * (ones // 8))
+    else:
+        init = int(init, 16)
+    return Crcmod(width, poly, init, refin, refout, xorout)
+
+
+@pytest.mark.parametrize("name", PUBLISHED_CHECKS)
+def test_catalogue_check_values(name):
+    """Every model and alias of the data files gives the check they state on
+    the nine digits, by name and, for a model, by its line of parameters."""
+    width, check = PUBLISHED_CHECKS[name]
+    want = f'{check:0{(width + 3) // 4}x}  "123456789"\n'
+    result = run(["-m", name, "-s", "123456789"])
+    assert (result.stdout.decode(), result.returncode) == (want, 0), result.stderr
+    if name in PUBLISHED_MODELS and "ones" not in PUBLISHED_MODELS[name][1]:
+        result = run(["-m", PUBLISHED_MODELS[name][1], "-s", "123456789"])
+        assert (result.stdout.decode(), result.returncode) == (want, 0), result.stderr
+
+
+# lengths about the block sizes where a CRC engine changes its path
+RANDOM_LENGTHS = [1, 2, 3, 7, 8, 9, 15, 16, 17, 31, 32, 33, 47, 48, 49, 63, 64, 65, 127, 128, 129, 255, 256, 257,
+                  511, 512, 513, 1023, 1024, 1025, 4095, 4096, 4097, 65535, 65536, 65537]
+
+
+@pytest.fixture(scope="module")
+def random_files(work):
+    generator = random.Random(11)
+    names = []
+    for length in RANDOM_LENGTHS:
+        names.append(f"random-{length}")
+        (work / names[-1]).write_bytes(generator.randbytes(length))
+    return names
+
+
+@pytest.mark.parametrize("name", PUBLISHED_MODELS)
+def test_catalogue_against_crcmod(name, work, random_files):
+    """Every model of the data files, by name and by its parameters, on
+    random files and the large one, read as files and from standard input."""
+    fields, line = PUBLISHED_MODELS[name]
+    oracle = published_oracle(fields)
+    digits = (int(fields["width"]) + 3) // 4
+    names = ["empty", "digits", "big"] + random_files
+    want = "".join(f"{oracle.of((work / n).read_bytes()):0{digits}x}  {n}\n" for n in names)
+    models = [name] + ([] if "ones" in line else [line])
+    for model in models:
+        result = run(["-m", model] + names, cwd=work)
+        assert (result.stdout.decode(), result.returncode) == (want, 0), (model, result.stderr)
+    result = run(["-m", name], stdin=(work / "big").read_bytes())
+    assert result.stdout.decode() == f"{oracle.of((work / 'big').read_bytes()):0{digits}x}  -\n"
+
+
+@pytest.mark.parametrize("model", RHASH)
+def test_against_rhash(model, work):
     names = ["empty", "digits", "hello", "big"]
-    fun = crcmod_fun(*params)
-    digits = (params[0] + 3) // 4
-    want = "".join(f"{fun((work / n).read_bytes()):0{digits}x}  {n}\n" for n in names)
-    assert run(["-m", model] + names, cwd=work).stdout.decode() == want
-    assert run(["-m", model], stdin=(work / "big").read_bytes()).stdout.decode() == want.splitlines()[-1][:-3] + "-\n"
-    if rhash_option and shutil.which("rhash"):
-        rhash = subprocess.run(["rhash", rhash_option, "-p", "%{" + rhash_option[2:] + "}  %p\\n"] + names,
-                               cwd=work, capture_output=True, timeout=60)
-        assert rhash.stdout.decode() == want
+    option = RHASH[model]
+    rhash = subprocess.run(["rhash", option, "-p", "%{" + option[2:] + "}  %p\\n"] + names,
+                           cwd=work, capture_output=True, timeout=60, check=True)
+    assert len(rhash.stdout.splitlines()) == len(names)
+    assert run(["-m", model] + names, cwd=work).stdout == rhash.stdout
 
 
 BIT_MODELS = [
@@ -271,8 +404,7 @@ def test_bits_in_standard_order(model, params, work):
 
 
 def test_list_against_crcmod(work, tmp_path):
-    """Every listed model whose width crcmod takes has crcmod's CRC of the
-    digits as its check, and zelcrc finds every name and alias (in lower
+    """Every listed model has crcmod's CRC of the digits as its check, and zelcrc finds every name and alias (in lower
     case, in one -c run) and gives that check."""
     lines = run(["--list"]).stdout.decode().splitlines()
     assert len(lines) >= 10
@@ -280,11 +412,10 @@ def test_list_against_crcmod(work, tmp_path):
     for line in lines:
         name, aliases, params = line.split(maxsplit=2)
         fields = dict(f.split("=") for f in params.split())
-        width, check = int(fields["width"]), int(fields["check"], 16)
-        refin, refout = fields["refin"] == "true", fields["refout"] == "true"
-        if width % 8 == 0 and refin == refout:
-            fun = crcmod_fun(width, int(fields["poly"], 16), int(fields["init"], 16), refin, int(fields["xorout"], 16))
-            assert fun(DIGITS) == check, name
+        numbers = {key: int(fields[key], 16) for key in ("poly", "init", "xorout", "check")}
+        oracle = Crcmod(int(fields["width"]), numbers["poly"], numbers["init"], fields["refin"] == "true",
+                        fields["refout"] == "true", numbers["xorout"])
+        assert oracle.of(DIGITS) == numbers["check"], name
         for label in [name] + ([] if aliases == "-" else aliases.split(",")):
             listing += f"{label.lower()} (digits) = {fields['check'][2:]}\n"
     (tmp_path / "sums").write_text(listing)
@@ -327,6 +458,8 @@ def test_check_reads_back_what_tag_and_plain_lines_wrote(work, tmp_path):
     names = ["digits", "empty", "big", "sp ace", "файл.bin"] + ([] if ON_WINE else ["a\nb", "c\\d"])
     tagged = run(["--tag"] + names, cwd=work).stdout
     tagged += run(["--tag", "-m", MODEL_24, "digits"], cwd=work).stdout
+    tagged += run(["--tag", "-m", MODEL_64, "big", "digits"], cwd=work).stdout
+    tagged += run(["--tag", "-m", "CRC-40/GSM", "big"], cwd=work).stdout
     tagged += run(["--tag", "--fixed", "crc24a", "big"], cwd=work).stdout
     plain = run(["-m", "crc-32c"] + names, cwd=work).stdout
     (tmp_path / "tagged").write_bytes(tagged)
@@ -334,9 +467,50 @@ def test_check_reads_back_what_tag_and_plain_lines_wrote(work, tmp_path):
     result = run(["-c", str(tmp_path / "tagged"), "--model=CRC-32C", str(tmp_path / "plain")], cwd=work)
     assert result.returncode == 0, result.stderr
     lines = result.stdout.decode().splitlines()
-    assert len(lines) == 2 * len(names) + 2 and all(line.endswith(": OK") for line in lines)
+    assert len(lines) == 2 * len(names) + 5 and all(line.endswith(": OK") for line in lines)
     if not ON_WINE:  # as sha256sum -c, escaped only for a newline
         assert "\\a\\nb: OK" in lines and "c\\d: OK" in lines
+
+
+def test_check_reads_back_tags_of_any_name_and_extent(work, tmp_path):
+    """Labels of parameter models named with blanks, parentheses, quotes,
+    newlines and backslashes, and labels recording --bits, --bits-lsb-first
+    and --max-bytes: -c needs no option to check them, and a changed record
+    fails."""
+    base = "width=16 poly=0x1021 init=0 refin=false refout=false xorout=0"
+    runs = [["-m", base + ' name=q"(r)"'], ["-m", base + ' name="s (t) = u"'],
+            ["-m", base + ' name="l\nm \\\\ \\" ("'], ["--max-bytes", "4"],
+            ["-m", "CRC-24/LTE-A", "--bits", "68"], ["-m", "xmodem", "--bits", "12", "--max-bytes", "2"],
+            ["--fixed", "crc16", "--bits-lsb-first", "68"]]
+    tagged = b"".join(run(["--tag"] + args + ["digits", "big"], cwd=work).stdout for args in runs)
+    assert tagged.count(b"\n") == 2 * len(runs)
+    (tmp_path / "sums").write_bytes(tagged)
+    result = run(["-c", str(tmp_path / "sums")], cwd=work)
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.decode() == "digits: OK\nbig: OK\n" * len(runs)
+    (tmp_path / "sums").write_bytes(tagged.replace(b" max-bytes=4 ", b" max-bytes=5 "))
+    result = run(["-c", str(tmp_path / "sums")], cwd=work)
+    assert result.returncode == 1
+    assert result.stdout.decode().count(": FAILED\n") == 2 and "1 computed CRC" not in result.stderr.decode()
+
+
+def test_check_bits_judges_each_line_by_its_crc(work, tmp_path):
+    """-c --bits takes a list of CRC-24/LTE-A lines whatever the CRC for
+    untagged lines; a line of a reflected model is reported as not checked,
+    not as unreadable, with -m or without."""
+    lte = run(["--tag", "-m", "CRC-24/LTE-A", "digits"], cwd=work).stdout
+    (tmp_path / "lte").write_bytes(lte)
+    (tmp_path / "mixed").write_bytes(lte + run(["--tag", "digits"], cwd=work).stdout)
+    result = run(["-c", "--bits", "72", str(tmp_path / "lte")], cwd=work, merged=True)
+    assert (result.returncode, result.stdout) == (0, b"digits: OK\n")
+    for choice in ([], ["-m", "xmodem"]):
+        result = run(["-c", "--bits", "72"] + choice + [str(tmp_path / "mixed")], cwd=work, merged=True)
+        assert result.returncode == 1
+        assert result.stdout.decode().replace("\r\n", "\n") == (
+            "digits: OK\n"
+            "zelcrc: digits: not checked: --bits needs a model that is not reflected (refin=false refout=false), "
+            "not CRC-32/ISO-HDLC\n"
+            "zelcrc: WARNING: 1 line was not checked\n")
 
 
 def test_check_reports_every_failure(work, tmp_path):
@@ -423,11 +597,70 @@ def test_help_and_man_page_name_the_same_options():
 @posix_only
 def test_endless_input_ends_at_max_bytes():
     result = run(["--max-bytes", "1G", "/dev/zero"])
-    crc = crcmod_crc(32, 0x04C11DB7, 0xFFFFFFFF, True, 0xFFFFFFFF)
-    block = bytes(1 << 20)
-    for _ in range(1024):
-        crc.update(block)
-    assert result.stdout.decode() == f"{crc.crcValue:08x}  /dev/zero\n"
+    crc = Crcmod(32, 0x04C11DB7, 0xFFFFFFFF, True, True, 0xFFFFFFFF).of(*[bytes(1 << 20)] * 1024)
+    assert result.stdout.decode() == f"{crc:08x}  /dev/zero\n"
+
+
+# ---- memory -----------------------------------------------------------------
+
+def sanitized():
+    with open(os.environ["ZELCRC"], "rb") as tool:
+        image = tool.read()
+    return b"__asan_init" in image or b"__tsan_init" in image
+
+
+# Runs a command and writes its status and peak of memory (KiB) on standard
+# error.  A small process of its own forks it: a child's peak counts the
+# memory of the process it was forked from, here pytest's.
+PEAK_MEMORY = """import os, sys
+pid = os.fork()
+if pid == 0:
+    os.execv(sys.argv[1], sys.argv[1:])
+_, status, usage = os.wait4(pid, 0)
+print(os.waitstatus_to_exitcode(status), usage.ru_maxrss, file=sys.stderr)
+"""
+
+
+@posix_only
+def test_input_fixed_streams_in_bounded_memory(tmp_path):
+    """--fixed reads in blocks, from a file and from standard input (of no
+    size known beforehand): the peak of memory stays far below the input's
+    size."""
+    path = tmp_path / "large"
+    data = random.Random(5).randbytes(128 << 20)
+    path.write_bytes(data)
+    want = crcmod.mkCrcFun(0x1B2B117, initCrc=0, rev=False, xorOut=0)(data)
+    with open(path, "rb") as stdin:
+        result = subprocess.run(["/usr/bin/python3", "-c", PEAK_MEMORY] + TOOL + ["--fixed", "crc24c", "-", str(path)],
+                                stdin=stdin, capture_output=True, timeout=120)
+    assert result.stdout.decode() == f"{want:06x}  -\n{want:06x}  {path}\n"
+    status, peak = map(int, result.stderr.split())
+    assert status == 0 and peak < (64 << 20) // 1024  # KiB
+
+
+@posix_only
+@pytest.mark.skipif(sanitized(), reason="a sanitizer's memory does not fit under a limit of address space")
+def test_input_out_of_memory_goes_on(work, tmp_path):
+    """An input that exhausts memory (2^33 bits of /dev/zero held for one
+    call, under a limit of 256 MiB) is reported by name; the next inputs are
+    still done, and -c still gives its summary."""
+    limit = 256 << 20
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
+    bits = str(1 << 33)
+    with open("/dev/zero", "rb") as zeros:
+        result = subprocess.run(TOOL + ["--fixed", "crc16", "--bits-lsb-first", bits, "-", "digits"], cwd=work,
+                                stdin=zeros, capture_output=True, preexec_fn=limited, timeout=120)
+    assert result.returncode == 1 and result.stdout == b""
+    assert result.stderr.decode() == f"zelcrc: -: not enough memory\nzelcrc: digits: 72 bits, fewer than the {bits} asked for\n"
+    (tmp_path / "sums").write_text(f"CRC16 bits-lsb-first={bits} (-) = 0000\n"
+                                   f"CRC16 (digits) = {CRC16_LIBRARY(DIGITS):04x}\n")
+    with open("/dev/zero", "rb") as zeros:
+        result = subprocess.run(TOOL + ["-c", str(tmp_path / "sums")], cwd=work, stdin=zeros, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, preexec_fn=limited, timeout=120)
+    assert result.returncode == 1
+    assert result.stdout.decode() == ("zelcrc: -: not enough memory\n-: FAILED open or read\ndigits: OK\n"
+                                      "zelcrc: WARNING: 1 listed file could not be read\n")
 
 
 # ---- the progress bar -------------------------------------------------------
@@ -461,3 +694,114 @@ def test_no_progress_bar_without_terminal(tmp_path):
         file.truncate(65 << 20)
     result = run([str(path)])
     assert result.returncode == 0 and result.stderr == b""
+
+
+def set_columns(terminal, columns):
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+
+
+def read_terminal(master):
+    """What the terminal received next; b"" once zelcrc has closed it."""
+    ready, _, _ = select.select([master], [], [], 60)
+    assert ready, "zelcrc drew nothing for a minute"
+    try:
+        return os.read(master, 65536)
+    except OSError:  # EIO: no writer left
+        return b""
+
+
+def fill_pipe(end):
+    """Fills the pipe so that the next write waits; the bytes written."""
+    os.set_blocking(end, False)
+    count = 0
+    for size in (4096, 1):
+        try:
+            while True:
+                count += os.write(end, b"x" * size)
+        except BlockingIOError:
+            pass
+    os.set_blocking(end, True)
+    return count
+
+
+WRITE_SYSCALL = {"x86_64": "1", "aarch64": "64"}.get(platform.machine())
+
+
+def waiting_to_write(pid, fd):
+    """Whether the process waits in write(fd, ...)."""
+    with open(f"/proc/{pid}/syscall") as syscall:
+        number, first, *_ = syscall.read().split() + ["", ""]
+    return number == WRITE_SYSCALL and int(first, 16) == fd
+
+
+def draw_on_terminal(args, cwd, columns_after_first=None):
+    """zelcrc with standard error on a terminal of 80 columns: its status,
+    what the terminal shows, and standard output.  With `columns_after_first`
+    standard output is a full pipe, and the terminal narrows once zelcrc
+    waits to write the first result line: after the first input, as it
+    draws the second input's bar."""
+    master, slave = pty.openpty()
+    set_columns(master, 80)
+    out_read, out_write = os.pipe()
+    filler = fill_pipe(out_write) if columns_after_first else 0
+    process = subprocess.Popen(TOOL + args, cwd=cwd, stdin=subprocess.DEVNULL, stdout=out_write, stderr=slave)
+    os.close(slave)
+    os.close(out_write)
+    drawn = []
+    terminal = threading.Thread(target=lambda: drawn.append(b"".join(iter(lambda: read_terminal(master), b""))))
+    terminal.start()
+    if columns_after_first:
+        for _ in range(6000):
+            if waiting_to_write(process.pid, 1):
+                break
+            time.sleep(0.01)
+        else:
+            pytest.fail("zelcrc never wrote its first result line")
+        set_columns(master, columns_after_first)
+    out = b"".join(iter(lambda: os.read(out_read, 65536), b""))
+    process.wait(timeout=120)
+    terminal.join(timeout=120)
+    os.close(master)
+    os.close(out_read)
+    return process.returncode, drawn[0].decode(), out[filler:].decode()
+
+
+def frames_of(drawn):
+    return [frame for frame in re.split(r"[\r\n]", drawn) if frame.startswith("zelcrc: ")]
+
+
+def columns_of(text):
+    return sum(2 if ord(c) >= 0x1100 else 1 for c in text)
+
+
+@posix_only
+def test_progress_bar_escapes_the_name(tmp_path):
+    name = "esc\x1b[31m\ttab\nline\\"
+    with open(tmp_path / name, "wb") as file:
+        file.truncate(65 << 20)
+    status, drawn, out = draw_on_terminal([name], tmp_path)
+    assert status == 0 and out.endswith("  esc\x1b[31m\ttab\\nline\\\\\n")
+    frames = frames_of(drawn)
+    assert frames and frames[-1].rstrip().endswith("100%"), drawn
+    assert all("esc\\x1b[31m\\x09tab\\nline\\\\ [" in frame for frame in frames), drawn
+    assert "\x1b" not in drawn and "\t" not in drawn
+
+
+@posix_only
+@pytest.mark.skipif(WRITE_SYSCALL is None or not os.path.exists("/proc/self/syscall"),
+                    reason="needs /proc/PID/syscall to see zelcrc wait")
+def test_progress_bar_follows_the_terminal_width(tmp_path):
+    """The terminal narrows from 80 to 40 columns between two inputs: the
+    second input's bar fits the 40 columns."""
+    for name in ("first", "second"):
+        with open(tmp_path / name, "wb") as file:
+            file.truncate(65 << 20)
+    status, drawn, out = draw_on_terminal(["first", "second"], tmp_path, columns_after_first=40)
+    crc = CRC32(bytes(65 << 20))
+    assert (status, out) == (0, f"{crc:08x}  first\n{crc:08x}  second\n")
+    first_done = drawn.index("100%") + len("100%")
+    assert "] 1%" in drawn[first_done:]
+    assert any(columns_of(frame) > 40 for frame in frames_of(drawn[:first_done]))
+    frames = frames_of(drawn[first_done:])
+    assert frames and frames[-1].rstrip().endswith("100%"), drawn
+    assert all(columns_of(frame) < 40 for frame in frames), frames
