@@ -33,4 +33,21 @@ uint64_t update_crc32c(const Bound &b, uint64_t reg, const uint8_t *p, size_t le
     return update_lsb(b, reg, p, len);
 }
 
+zelResult crc_msb(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc)
+{
+    *crc = output(b, update_msb(b, b.init_reg, p, len));
+    return zelOk;
+}
+
+zelResult crc_lsb(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc)
+{
+    *crc = output(b, update_lsb(b, b.init_reg, p, len));
+    return zelOk;
+}
+
+zelResult crc_crc32c(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc)
+{
+    return crc_lsb(b, p, len, crc);
+}
+
 } // namespace zel::model::bitwise

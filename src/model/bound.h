@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/gf2.h"
 #include "zelmodel.h"
 
 namespace zel::model {
@@ -67,6 +68,15 @@ struct Bound {
     uint64_t barrett_poly;  // msb: G - x^64; lsb: floor(G / x) reflected
     uint64_t barrett_fix;   // lsb: all ones when G has an x^0 term (w = 64 with P's x^0)
 };
+
+// The CRC from the engine register after the message.
+inline uint64_t output(const Bound &b, uint64_t reg)
+{
+    const uint64_t value = reg >> b.out_shift;
+    if (__builtin_expect(b.reflect_out, 0))
+        return gf2::reflect(value, b.params.width) ^ b.xorout;
+    return value ^ b.xorout;
+}
 
 static_assert(sizeof(Bound) <= sizeof(zelmModel), "a bound model fits the caller's zelmModel");
 static_assert(alignof(Bound) <= alignof(zelmModel), "and needs no more alignment");

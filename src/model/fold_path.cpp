@@ -43,6 +43,24 @@ uint64_t update_crc32c(const Bound &b, uint64_t reg, const uint8_t *p, size_t le
     return fold::update<fold::ZELM_VECTOR, fold::Lsb>(b, reg, p, len);
 }
 
+zelResult crc_msb(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc)
+{
+    *crc = output(b, fold::update<fold::ZELM_VECTOR, fold::Msb>(b, b.init_reg, p, len));
+    return zelOk;
+}
+
+zelResult crc_lsb(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc)
+{
+    *crc = output(b, fold::update<fold::ZELM_VECTOR, fold::Lsb>(b, b.init_reg, p, len));
+    return zelOk;
+}
+
+zelResult crc_crc32c(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc)
+{
+    *crc = output(b, update_crc32c(b, b.init_reg, p, len));
+    return zelOk;
+}
+
 void lockstep_msb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs)
 {
     fold::update_lockstep<fold::Msb, lockstep_lanes>(b, b.init_reg, src, len, regs);

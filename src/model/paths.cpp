@@ -16,6 +16,16 @@ const Update updates[update_count] = {
     ZELM_PATH_UPDATES(fold256),
     ZELM_PATH_UPDATES(fold512),
 };
+#define ZELM_PATH_ONE_SHOTS(ns) ns::crc_msb, ns::crc_lsb, ns::crc_crc32c
+const OneShot one_shots[update_count] = {
+    ZELM_PATH_ONE_SHOTS(bitwise),
+    ZELM_PATH_ONE_SHOTS(fold128sse),
+    ZELM_PATH_ONE_SHOTS(fold128avx),
+    ZELM_PATH_ONE_SHOTS(fold256),
+    ZELM_PATH_ONE_SHOTS(fold512),
+};
+#undef ZELM_PATH_ONE_SHOTS
+
 #define ZELM_PATH_LOCKSTEPS(ns) ns::lockstep_msb, ns::lockstep_lsb, ns::lockstep_crc32c
 const Lockstep locksteps[update_count] = {
     nullptr, nullptr, nullptr,

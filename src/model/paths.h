@@ -22,11 +22,18 @@ using Update = uint64_t (*)(const Bound &b, uint64_t reg, const uint8_t *p, size
 inline constexpr int lockstep_lanes = 4;
 using Lockstep = void (*)(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs);
 
+// The CRC of the len bytes at p, written to *crc: zelmCRC_8u's last step,
+// so that it ends in a jump.
+using OneShot = zelResult (*)(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc);
+
 #define ZELM_DECLARE_UPDATES(ns)                                                        \
     namespace ns {                                                                     \
     uint64_t update_msb(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);    \
     uint64_t update_lsb(const Bound &b, uint64_t reg, const uint8_t *p, size_t len);    \
     uint64_t update_crc32c(const Bound &b, uint64_t reg, const uint8_t *p, size_t len); \
+    zelResult crc_msb(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc);     \
+    zelResult crc_lsb(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc);     \
+    zelResult crc_crc32c(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc);  \
     }
 #define ZELM_DECLARE_LOCKSTEPS(ns)                                                          \
     namespace ns {                                                                         \
@@ -49,6 +56,7 @@ ZELM_DECLARE_LOCKSTEPS(fold512)
 // The updates of every path and kind, at update_index(path, kind), and
 // their lockstep forms (none for the bit-serial path).
 extern const Update updates[update_count];
+extern const OneShot one_shots[update_count];
 extern const Lockstep locksteps[update_count];
 
 // The path this processor runs best, asked of zelcore.

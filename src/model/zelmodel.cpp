@@ -34,14 +34,6 @@ uint64_t engine_register(const Bound &b, uint64_t model_reg)
     return b.kind == Kind::msb ? model_reg << b.shift : gf2::reflect(model_reg, b.params.width);
 }
 
-uint64_t output(const Bound &b, uint64_t reg)
-{
-    const uint64_t value = reg >> b.out_shift;
-    if (__builtin_expect(b.reflect_out, 0))
-        return gf2::reflect(value, b.params.width) ^ b.xorout;
-    return value ^ b.xorout;
-}
-
 // The model register that gives `crc`.
 uint64_t register_of(const Bound &b, uint64_t crc)
 {
@@ -130,8 +122,7 @@ ZELM_API zelResult zelmCRC_8u(const zelmModel *model, const uint8_t *src, size_t
     const Bound *b = bound_of(model);
     if (b == nullptr)
         return zelmErrModel;
-    *crc = output(*b, update(*b, b->init_reg, src, len));
-    return zelOk;
+    return one_shots[b->update](*b, src, len, crc);
 }
 
 ZELM_API zelResult zelmStart(const zelmModel *model, zelmState *state)
