@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-"""Writes the seed corpus of the three fuzz targets into corpus/<target>/.
+"""Writes the seed corpus of the four fuzz targets into corpus/<target>/.
 
 The seeds follow the input layouts described at the top of each target's
 source.  The general target's messages have the lengths where the folding
 engine changes path (1..3 Barrett only, 4..15 registers, 16 and up single
 lane with a tail, 256 and up eight lanes, multiples of 128 and 16 on either
 side) on each engine; the bit-string seeds cover the offset and length
-classes of the rules; the generator seeds every kind of polynomial.
+classes of the rules; the generator seeds every kind of polynomial; the
+model seeds the fold's threshold lengths on every path, with catalogue and
+edge-case models of widths 1 to 64.
 Deterministic: running it again rewrites the same files.
 """
 import os
@@ -128,6 +130,43 @@ def generator_seeds(rng):
     return seeds
 
 
+# width, poly, init, refin, refout, xorout
+MODEL_SEED_MODELS = [
+    (32, 0x04C11DB7, 0xFFFFFFFF, 1, 1, 0xFFFFFFFF),
+    (32, 0x1EDC6F41, 0xFFFFFFFF, 1, 1, 0xFFFFFFFF),
+    (64, 0x42F0E1EBA9EA3693, 0, 0, 0, 0),
+    (64, 0x1B, 2**64 - 1, 1, 1, 2**64 - 1),
+    (16, 0x1021, 0xFFFF, 0, 0, 0),
+    (24, 0x864CFB, 0, 0, 0, 0),
+    (3, 0x3, 0, 0, 0, 0x7),
+    (1, 0x1, 0, 0, 1, 1),
+    (63, 0x3, 2**63 - 1, 1, 0, 0),
+    (12, 0x80F, 0, 0, 1, 0),
+]
+MODEL_LENGTHS = [0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 255, 256, 257,
+                 511, 512, 513, 1023, 1025, 2049, 4097]
+
+
+def model(width, flags, poly, init, xorout, split_seed, align, dropped_bits, msg):
+    return struct.pack('<BBQQQHBB', width - 1, flags, poly, init, xorout, split_seed, align,
+                       dropped_bits) + bytes(msg)
+
+
+def model_seeds(rng):
+    """Each length on one path, from 128 bytes on two; split seed 0 (one piece) every fourth."""
+    seeds = {}
+    k = 0
+    for n, length in enumerate(MODEL_LENGTHS):
+        for path in [n % 5] if length < 128 else [n % 5, (n + 2) % 5]:
+            width, poly, init, refin, refout, xorout = MODEL_SEED_MODELS[k % len(MODEL_SEED_MODELS)]
+            k += 1
+            split_seed = 0 if k % 4 == 0 else rng.getrandbits(16)
+            seeds[f'len{length:04d}-w{width}-path{path}'] = model(
+                width, refin | refout << 1 | path << 2, poly, init, xorout, split_seed, (7 * k) % 64, k % 8,
+                rng.randbytes(length))
+    return seeds
+
+
 def write(target, seeds):
     directory = os.path.join(HERE, 'corpus', target)
     os.makedirs(directory, exist_ok=True)
@@ -144,6 +183,7 @@ def main():
     write('general', general_seeds(rng))
     write('bits', bits_seeds(rng))
     write('generator', generator_seeds(rng))
+    write('model', model_seeds(rng))
     return 0
 
 

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// What the tests of libzelmodel share: the code paths and the processor
-// features that make zelmBind choose each (set in the test double of
-// zelcore), random models and lengths, and the outcome of a call.
+// What the tests of libzelmodel share: forcing a path (model_paths.h), random
+// models and lengths, and the outcome of a call.
 #ifndef ZEL_TEST_MODEL_TEST_UTIL_H
 #define ZEL_TEST_MODEL_TEST_UTIL_H
 
@@ -12,11 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
 
+#include "model_paths.h"
 #include "model_reference.h"
 #include "test_util.h"
 #include "zelcore/zelcore.h"
@@ -25,74 +24,47 @@
 namespace model_test {
 
 using model_ref::Model;
+using model_paths::Path;
+using model_paths::paths;
+using namespace model_paths::generations;
 
-// Feature sets of processor generations, each the least that reaches a path.
-inline constexpr uint64_t sse42 = ZEL_FEATURE_SSE2 | ZEL_FEATURE_SSE3 | ZEL_FEATURE_SSSE3 | ZEL_FEATURE_SSE41 |
-                                  ZEL_FEATURE_SSE42 | ZEL_FEATURE_POPCNT;
-inline constexpr uint64_t westmere = sse42 | ZEL_FEATURE_AES | ZEL_FEATURE_PCLMULQDQ;
-inline constexpr uint64_t sandy_bridge = westmere | ZEL_FEATURE_AVX;
-inline constexpr uint64_t haswell =
-    sandy_bridge | ZEL_FEATURE_AVX2 | ZEL_FEATURE_BMI1 | ZEL_FEATURE_BMI2 | ZEL_FEATURE_LZCNT;
-inline constexpr uint64_t avx512 =
-    ZEL_FEATURE_AVX512F | ZEL_FEATURE_AVX512BW | ZEL_FEATURE_AVX512VL | ZEL_FEATURE_AVX512DQ;
-inline constexpr uint64_t skylake_x = haswell | avx512;
-inline constexpr uint64_t alder_lake = haswell | ZEL_FEATURE_VPCLMULQDQ;
-inline constexpr uint64_t ice_lake = skylake_x | ZEL_FEATURE_VPCLMULQDQ;
-
-struct Path {
-    int32_t id;        // zelmPath...
-    const char *name;  // in test names
-    uint64_t features; // what the test double reports
-};
-
-inline constexpr Path paths[] = {
-    {zelmPathBitwise, "Bitwise", sse42},
-    {zelmPathFold128Sse, "Fold128Sse", westmere},
-    {zelmPathFold128Avx, "Fold128Avx", haswell},
-    {zelmPathFold256, "Fold256", alder_lake},
-    {zelmPathFold512, "Fold512", ice_lake},
-};
-static_assert(std::size(paths) == zelmPathCount);
-
-// paths[id] is the path numbered id.
-constexpr bool paths_in_order()
+// The features of `wanted` this processor lacks, by name ("" when none):
+// the double reports none of them, so a path that needs one cannot be forced.
+inline std::string missing_features(uint64_t wanted)
 {
-    for (int32_t i = 0; i < zelmPathCount; i++)
-        if (paths[i].id != i)
-            return false;
-    return true;
+    static constexpr struct {
+        uint64_t bit;
+        const char *name;
+    } names[] = {
+        {ZEL_FEATURE_SSE2, "SSE2"},         {ZEL_FEATURE_SSE3, "SSE3"},         {ZEL_FEATURE_SSSE3, "SSSE3"},
+        {ZEL_FEATURE_SSE41, "SSE4.1"},      {ZEL_FEATURE_SSE42, "SSE4.2"},      {ZEL_FEATURE_POPCNT, "POPCNT"},
+        {ZEL_FEATURE_AES, "AES"},           {ZEL_FEATURE_PCLMULQDQ, "PCLMULQDQ"}, {ZEL_FEATURE_AVX, "AVX"},
+        {ZEL_FEATURE_AVX2, "AVX2"},         {ZEL_FEATURE_BMI1, "BMI1"},         {ZEL_FEATURE_BMI2, "BMI2"},
+        {ZEL_FEATURE_LZCNT, "LZCNT"},       {ZEL_FEATURE_VPCLMULQDQ, "VPCLMULQDQ"},
+        {ZEL_FEATURE_AVX512F, "AVX512F"},   {ZEL_FEATURE_AVX512BW, "AVX512BW"},
+        {ZEL_FEATURE_AVX512VL, "AVX512VL"}, {ZEL_FEATURE_AVX512DQ, "AVX512DQ"},
+    };
+    const uint64_t missing = wanted & ~zelcoreDoubleProcessorFeatures();
+    std::string text;
+    for (const auto &n : names)
+        if (missing & n.bit)
+            text += (text.empty() ? "" : " ") + std::string(n.name);
+    return text;
 }
-static_assert(paths_in_order());
 
-// Whether this processor runs the instructions of a path (the test double
-// may claim anything).
-inline bool processor_runs(int32_t path)
+// Skips the running test when this processor lacks a feature the double
+// would have to report for `path`.
+inline void skip_unless_present(const Path &path)
 {
-    switch (path) {
-    case zelmPathBitwise:
-        return true;
-    case zelmPathFold128Sse:
-        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.2");
-    case zelmPathFold128Avx:
-        return processor_runs(zelmPathFold128Sse) && __builtin_cpu_supports("avx2") &&
-               __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
-    case zelmPathFold256:
-        return processor_runs(zelmPathFold128Avx) && __builtin_cpu_supports("vpclmulqdq");
-    default:
-        return processor_runs(zelmPathFold256) && __builtin_cpu_supports("avx512f") &&
-               __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-               __builtin_cpu_supports("avx512dq");
-    }
+    const std::string missing = missing_features(path.features);
+    if (!missing.empty())
+        GTEST_SKIP() << "the " << path.name << " path needs " << missing << ", which this processor lacks";
 }
 
 // A test run once per path, the double reporting that path's features.
 class OnPath : public ::testing::TestWithParam<Path> {
 protected:
-    void SetUp() override
-    {
-        if (!processor_runs(GetParam().id))
-            GTEST_SKIP() << "this processor cannot run the " << GetParam().name << " path";
-    }
+    void SetUp() override { skip_unless_present(GetParam()); }
 
 private:
     FeatureSet features_{GetParam().features};

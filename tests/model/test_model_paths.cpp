@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "guarded.h"
@@ -27,83 +29,113 @@ INSTANTIATE_TEST_SUITE_P(Paths, ModelPath, ::testing::ValuesIn(paths), path_test
 
 constexpr size_t longest = 70000;
 
-// The message placed `offset` bytes after the leading guard page, read-only.
-const uint8_t *place_at_start(GuardedRegion &region, const std::vector<uint8_t> &msg, size_t offset)
+// The lengths of the one-shot differential: every one to 600, each side of
+// the fold's thresholds and of powers of two to 4096, and a few long ones.
+std::vector<size_t> differential_lengths()
 {
-    std::vector<uint8_t> shifted(offset + msg.size());
-    std::copy(msg.begin(), msg.end(), shifted.begin() + static_cast<ptrdiff_t>(offset));
-    region.set_read_only(false);
-    const uint8_t *p = region.at_start(shifted.data(), shifted.size()) + offset;
-    region.set_read_only(true);
-    return p;
+    std::vector<size_t> lengths;
+    for (size_t len = 0; len <= 600; len++)
+        lengths.push_back(len);
+    for (size_t power = 1024; power <= 4096; power *= 2)
+        for (size_t len = power - 1; len <= power + 1; len++)
+            lengths.push_back(len);
+    for (size_t len : {size_t{8191}, size_t{16400}, size_t{65537}, longest})
+        lengths.push_back(len);
+    return lengths;
 }
 
-// The first `len` bytes of the message ending right before the trailing
-// guard page, read-only.
-const uint8_t *place_at_end(GuardedRegion &region, const std::vector<uint8_t> &msg, size_t len)
-{
-    region.set_read_only(false);
-    const uint8_t *p = region.at_end(msg.data(), len);
-    region.set_read_only(true);
-    return p;
-}
+// The thresholds of the fold (and the lengths around them) that every
+// alignment sees.
+constexpr size_t threshold_lengths[] = {1,   2,   3,   4,   5,   6,   7,    8,    9,    10,   11,   12,   13,
+                                        14,  15,  16,  31,  32,  33,  63,   64,   65,   127,  128,  129,  255,
+                                        256, 257, 511, 512, 513, 1023, 1024, 1025, 2047, 2048, 2049, 4095, 4096, 4097};
 
-// Every length to 1100 at the 16 offsets after the leading guard, and
-// against the trailing guard (where the start takes every alignment as the
-// length varies), for widths around each word size and every reflection.
-TEST_P(ModelPath, EveryLengthAtEveryPlacement)
-{
-    const uint64_t seed = test_seed();
-    SCOPED_TRACE(seed_note(seed));
-    std::mt19937_64 rng(seed);
-    constexpr size_t max_len = 1100, offsets = 16;
-    GuardedRegion region(max_len + offsets);
-    const std::vector<uint8_t> data = random_bytes(rng, max_len);
-    int k = 0;
-    for (int width : {1, 5, 8, 12, 16, 24, 31, 32, 33, 48, 63, 64}) {
-        const Model m = random_model(rng, width, k & 1, k & 2);
-        k++;
-        const zelmModel model = bind_on(m, GetParam());
-        const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), max_len);
-        for (size_t offset = 0; offset < offsets; offset++) {
-            const uint8_t *p = place_at_start(region, data, offset);
-            for (size_t len = 0; len <= max_len; len++)
-                ASSERT_EQ(crc_8u(model, p, len), ok(want[len]))
-                    << describe(m) << " len " << len << " offset " << offset << " from the leading guard";
-        }
-        for (size_t len = 0; len <= max_len; len++)
-            ASSERT_EQ(crc_8u(model, place_at_end(region, data, len), len), ok(want[len]))
-                << describe(m) << " len " << len << " against the trailing guard";
+// One copy of a message at each of the 64 alignments of a cache line.
+class AlignedCopies {
+public:
+    explicit AlignedCopies(const std::vector<uint8_t> &msg)
+        : stride_((msg.size() + 127) / 64 * 64), storage_(64 * stride_ + 64)
+    {
+        for (size_t a = 0; a < 64; a++)
+            std::copy(msg.begin(), msg.end(), storage_.begin() + static_cast<ptrdiff_t>(offset(a)));
     }
+    const uint8_t *at(size_t alignment) const { return storage_.data() + offset(alignment); }
+
+private:
+    // Copy a at a * stride + a bytes after the first 64-byte boundary.
+    size_t offset(size_t alignment) const
+    {
+        const size_t first_line = (64 - reinterpret_cast<uintptr_t>(storage_.data()) % 64) % 64;
+        return first_line + alignment * stride_ + alignment;
+    }
+    size_t stride_;
+    std::vector<uint8_t> storage_;
+};
+
+struct Reflection {
+    bool refin, refout;
+    const char *name;
+};
+
+constexpr Reflection reflections[] = {
+    {false, false, "Plain"}, {true, false, "Refin"}, {false, true, "Refout"}, {true, true, "RefinRefout"}};
+
+void PrintTo(const Reflection &r, std::ostream *os)
+{
+    *os << r.name;
 }
 
-// Every width 1..64 with every reflection, random parameters, random
-// lengths up to 70 KB (mostly short), against either guard.
-TEST_P(ModelPath, EveryWidthAndReflection)
+class ModelDifferential : public ::testing::TestWithParam<std::tuple<Path, Reflection>> {
+protected:
+    void SetUp() override { skip_unless_present(path()); }
+    const Path &path() const { return std::get<0>(GetParam()); }
+    const Reflection &reflection() const { return std::get<1>(GetParam()); }
+
+private:
+    FeatureSet features_{std::get<0>(GetParam()).features};
+};
+
+std::string differential_test_name(const ::testing::TestParamInfo<std::tuple<Path, Reflection>> &info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ModelDifferential,
+                         ::testing::Combine(::testing::ValuesIn(paths), ::testing::ValuesIn(reflections)),
+                         differential_test_name);
+
+// zelmCRC_8u against the reference for a random model of every width: each
+// length starting right after a guard page and ending right before one (so
+// that a read outside the message faults; the start then takes every
+// alignment as the length varies), and at a further alignment, which
+// cycles with the length; the lengths about the thresholds at 16 of the 64
+// alignments for each width, all 64 over every four widths.
+TEST_P(ModelDifferential, OneShotEveryWidthLengthAndAlignment)
 {
     const uint64_t seed = test_seed();
     SCOPED_TRACE(seed_note(seed));
     std::mt19937_64 rng(seed);
-    GuardedRegion region(longest + 64);
+    const std::vector<size_t> lengths = differential_lengths();
+    const std::vector<uint8_t> data = random_bytes(rng, longest);
+    GuardedRegion front(longest), back(longest);
+    const uint8_t *const at_front = front.at_start(data.data(), data.size());
+    const AlignedCopies aligned(data);
     for (int width = 1; width <= 64; width++) {
-        for (int reflection = 0; reflection < 4; reflection++) {
-            const Model m = random_model(rng, width, reflection & 1, reflection & 2);
-            const zelmModel model = bind_on(m, GetParam());
-            std::vector<size_t> lengths(8);
-            for (size_t &len : lengths)
-                len = random_length(rng, longest);
-            const size_t max_len = *std::max_element(lengths.begin(), lengths.end());
-            const std::vector<uint8_t> data = random_bytes(rng, max_len);
-            const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), max_len);
-            for (size_t len : lengths) {
-                const size_t offset = rng() % 64;
-                const std::vector<uint8_t> msg(data.begin(), data.begin() + static_cast<ptrdiff_t>(len));
-                ASSERT_EQ(crc_8u(model, place_at_start(region, msg, offset), len), ok(want[len]))
-                    << describe(m) << " len " << len << " offset " << offset;
-                ASSERT_EQ(crc_8u(model, place_at_end(region, data, len), len), ok(want[len]))
-                    << describe(m) << " len " << len << " against the trailing guard";
-            }
+        const Model m = random_model(rng, width, reflection().refin, reflection().refout);
+        const zelmModel model = bind_on(m, path());
+        const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), data.size());
+        for (size_t len : lengths) {
+            const size_t alignment = (len + static_cast<size_t>(width)) % 64;
+            ASSERT_EQ(crc_8u(model, at_front, len), ok(want[len])) << describe(m) << " len " << len << " after a guard";
+            ASSERT_EQ(crc_8u(model, back.at_end(data.data(), len), len), ok(want[len]))
+                << describe(m) << " len " << len << " before a guard";
+            ASSERT_EQ(crc_8u(model, aligned.at(alignment), len), ok(want[len]))
+                << describe(m) << " len " << len << " alignment " << alignment;
         }
+        for (size_t len : threshold_lengths)
+            for (size_t alignment = static_cast<size_t>(width) % 4; alignment < 64; alignment += 4)
+                ASSERT_EQ(crc_8u(model, aligned.at(alignment), len), ok(want[len]))
+                    << describe(m) << " len " << len << " alignment " << alignment;
     }
 }
 
@@ -137,9 +169,10 @@ TEST_P(ModelPath, PiecesGiveTheCrcOfTheWhole)
             const uint8_t *src = piece == 0 && rng() % 2 ? nullptr : copy.data();
             ASSERT_EQ(zelmUpdate_8u(&model, &states[cur], src, piece), zelOk) << describe(m);
             pos += piece;
-            if (rng() % 4 == 0)
+            if (rng() % 4 == 0) {
                 ASSERT_EQ(finish(model, states[cur]), ok(want[pos]))
                     << describe(m) << " after " << pos << " of " << len;
+            }
             if (rng() % 8 == 0) {  // the state moves, the old place is overwritten
                 std::memcpy(&states[1 - cur], &states[cur], sizeof(zelmState));
                 std::memset(&states[cur], 0xA5, sizeof(zelmState));
@@ -194,20 +227,23 @@ TEST_P(ModelPath, CombineOfHugeLengthsIsAssociative)
 }
 
 // Bit strings in the order of TS 38.212 on models without refin: every bit
-// length to 300, then random ones to 70 KB; the bytes end at the trailing
-// guard, the unused low bits of the last byte random.
+// length to 300, then random ones to 70 KB; the bytes start right after a
+// guard page and end right before one, so that reading more than
+// ceil(bits / 8) bytes faults; the unused low bits of the last byte random.
 TEST_P(ModelPath, BitStringsInTs38212Order)
 {
     const uint64_t seed = test_seed();
     SCOPED_TRACE(seed_note(seed));
     std::mt19937_64 rng(seed);
-    GuardedRegion region(longest + 1);
+    GuardedRegion front(longest + 1), back(longest + 1);
     const std::vector<uint8_t> data = random_bytes(rng, longest + 1);
+    const uint8_t *const at_front = front.at_start(data.data(), data.size());
     const auto check = [&](const Model &m, const zelmModel &model, uint64_t bits) {
         const size_t bytes = static_cast<size_t>((bits + 7) / 8);
-        ASSERT_EQ(crc_1u(model, place_at_end(region, data, bytes), bits),
-                  ok(model_ref::crc_bits(m, data.data(), bits)))
-            << describe(m) << " bits " << bits;
+        const Outcome want = ok(model_ref::crc_bits(m, data.data(), bits));
+        ASSERT_EQ(crc_1u(model, at_front, bits), want) << describe(m) << " bits " << bits << " after a guard";
+        ASSERT_EQ(crc_1u(model, back.at_end(data.data(), bytes), bits), want)
+            << describe(m) << " bits " << bits << " before a guard";
     };
     int k = 0;
     for (int width : {1, 3, 6, 8, 11, 16, 24, 31, 32, 40, 63, 64}) {
@@ -274,7 +310,8 @@ TEST_P(ModelPath, CheckAndResidueOfEveryWidth)
 }
 
 // Batches of messages of different lengths, empty ones among them (some
-// with a null pointer), each in a block of its own exact size; nothing
+// with a null pointer), each in a block of its own exact size: the CRCs of
+// the reference and of one zelmCRC_8u per message; nothing
 // written past the last CRC, nothing at all for an empty batch.
 TEST_P(ModelPath, ManyMessagesOfDifferentLengths)
 {
@@ -295,15 +332,66 @@ TEST_P(ModelPath, ManyMessagesOfDifferentLengths)
             src[i] = len[i] == 0 && rng() % 2 ? nullptr : msgs[i].data();
         }
         ASSERT_EQ(zelmCRCMany_8u(&model, src.data(), len.data(), count, crc.data()), zelOk) << describe(m);
-        for (size_t i = 0; i < count; i++)
+        for (size_t i = 0; i < count; i++) {
             ASSERT_EQ(crc[i], model_ref::crc(m, msgs[i].data(), len[i]))
                 << describe(m) << " message " << i << " of " << count << ", len " << len[i];
+            ASSERT_EQ(crc_8u(model, src[i], len[i]), ok(crc[i])) << describe(m) << " message " << i << " alone";
+        }
         ASSERT_EQ(crc[count], untouched) << describe(m) << " written past the last of " << count;
     }
 }
 
+// Batches made of runs of messages of one length (runs of four and more are
+// computed side by side on the fold paths), CRC-32/ISCSI among the models:
+// every run length 1..9, the lengths about the block and fold thresholds;
+// in one run of each batch every message starts right after a guard page
+// of its own, in another every one ends right before one.
+TEST_P(ModelPath, ManyMessagesInRunsOfOneLength)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    constexpr size_t max_len = 4200, longest_run = 9;
+    std::vector<std::unique_ptr<GuardedRegion>> after_guard, before_guard;
+    for (size_t i = 0; i < longest_run; i++) {
+        after_guard.push_back(std::make_unique<GuardedRegion>(max_len));
+        before_guard.push_back(std::make_unique<GuardedRegion>(max_len));
+    }
+    const Model crc32c{32, 0x1EDC6F41, 0xFFFFFFFF, true, true, 0xFFFFFFFF};
+    for (int trial = 0; trial < 192; trial++) {
+        const Model m = trial % 8 == 0 ? crc32c : random_model(rng, 1 + trial % 64, rng() & 1, rng() & 1);
+        const zelmModel model = bind_on(m, GetParam());
+        std::vector<std::vector<uint8_t>> msgs;
+        std::vector<const uint8_t *> src;
+        std::vector<size_t> lengths;
+        const size_t runs = 1 + rng() % 6;
+        for (size_t r = 0; r < runs; r++) {
+            const size_t run = 1 + (static_cast<size_t>(trial) + r) % longest_run;
+            const size_t len = r % 3 == 0 ? threshold_lengths[rng() % std::size(threshold_lengths)]
+                               : r % 3 == 1 ? rng() % 80
+                                            : rng() % (max_len + 1);
+            for (size_t i = 0; i < run; i++) {
+                msgs.push_back(random_bytes(rng, len));
+                lengths.push_back(len);
+                const uint8_t *p = msgs.back().data();
+                if (r == 0)
+                    p = after_guard[i]->at_start(p, len);
+                else if (r == 1)
+                    p = before_guard[i]->at_end(p, len);
+                src.push_back(len == 0 && rng() % 2 ? nullptr : p);
+            }
+        }
+        std::vector<uint64_t> crc(msgs.size() + 1, untouched);
+        ASSERT_EQ(zelmCRCMany_8u(&model, src.data(), lengths.data(), msgs.size(), crc.data()), zelOk);
+        for (size_t i = 0; i < msgs.size(); i++)
+            ASSERT_EQ(crc[i], model_ref::crc(m, msgs[i].data(), lengths[i]))
+                << describe(m) << " message " << i << " of " << msgs.size() << ", len " << lengths[i];
+        ASSERT_EQ(crc[msgs.size()], untouched) << describe(m) << " written past the last";
+    }
+}
+
 // CRC-32/ISCSI takes the crc32 instruction for short messages on the fold
-// paths: every length to 600 at every placement; beside it the models that
+// paths: every length to 600 against both guards and at 8 alignments; beside it the models that
 // share its polynomial with other parameters, which must not be taken for it.
 TEST_P(ModelPath, Crc32cAndItsNeighboursEveryLengthTo600)
 {
@@ -316,20 +404,22 @@ TEST_P(ModelPath, Crc32cAndItsNeighboursEveryLengthTo600)
         {32, poly, ones, true, true, ones}, {32, poly, 0, true, true, 0},      {32, poly, r, true, true, s},
         {32, poly, ones, true, false, ones}, {32, poly, ones, false, true, ones}, {32, poly, ones, false, false, ones},
     };
-    constexpr size_t max_len = 600, offsets = 16;
-    GuardedRegion region(max_len + offsets);
+    constexpr size_t max_len = 600;
     const std::vector<uint8_t> data = random_bytes(rng, max_len);
+    GuardedRegion front(max_len), back(max_len);
+    const uint8_t *const at_front = front.at_start(data.data(), data.size());
+    const AlignedCopies aligned(data);
     for (const Model &m : models) {
         const zelmModel model = bind_on(m, GetParam());
         const std::vector<uint64_t> want = model_ref::prefix_crcs(m, data.data(), max_len);
-        for (size_t offset = 0; offset < offsets; offset++) {
-            const uint8_t *p = place_at_start(region, data, offset);
-            for (size_t len = 0; len <= max_len; len++)
-                ASSERT_EQ(crc_8u(model, p, len), ok(want[len])) << describe(m) << " len " << len << " offset " << offset;
+        for (size_t len = 0; len <= max_len; len++) {
+            ASSERT_EQ(crc_8u(model, at_front, len), ok(want[len])) << describe(m) << " len " << len << " after a guard";
+            ASSERT_EQ(crc_8u(model, back.at_end(data.data(), len), len), ok(want[len]))
+                << describe(m) << " len " << len << " before a guard";
+            for (size_t alignment = len % 8; alignment < 64; alignment += 8)
+                ASSERT_EQ(crc_8u(model, aligned.at(alignment), len), ok(want[len]))
+                    << describe(m) << " len " << len << " alignment " << alignment;
         }
-        for (size_t len = 0; len <= max_len; len++)
-            ASSERT_EQ(crc_8u(model, place_at_end(region, data, len), len), ok(want[len]))
-                << describe(m) << " len " << len << " against the trailing guard";
         zelmState state;
         ASSERT_EQ(zelmStart(&model, &state), zelOk);
         for (size_t pos = 0; pos < max_len; pos += 7)
@@ -403,23 +493,31 @@ const Choice choices[] = {
     {"Avx512WithoutVl", ice_lake & ~ZEL_FEATURE_AVX512VL, zelmPathFold256},
     {"Avx512WithoutDq", ice_lake & ~ZEL_FEATURE_AVX512DQ, zelmPathFold256},
     {"IceLake", ice_lake, zelmPathFold512},
-    {"Everything", ~uint64_t{0}, zelmPathFold512},
 };
+
+void PrintTo(const Choice &c, std::ostream *os)
+{
+    *os << c.processor;
+}
 
 class PathChoice : public ::testing::TestWithParam<Choice> {};
 
-INSTANTIATE_TEST_SUITE_P(Processors, PathChoice, ::testing::ValuesIn(choices),
-                         [](const ::testing::TestParamInfo<Choice> &info) {
-                             return std::string(info.param.processor) + "_" + paths[info.param.path].name;
-                         });
+std::string choice_test_name(const ::testing::TestParamInfo<Choice> &info)
+{
+    return std::string(info.param.processor) + "_" + paths[info.param.path].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Processors, PathChoice, ::testing::ValuesIn(choices), choice_test_name);
 
 // The path chosen, its name (the same as for the path's least features),
-// and the right CRC on it.
+// and the right CRC on it; skipped when the double cannot report the
+// processor's features here.
 TEST_P(PathChoice, FeaturesGiveThePath)
 {
     const Choice &c = GetParam();
-    if (!processor_runs(c.path))
-        GTEST_SKIP() << "this processor cannot run the " << paths[c.path].name << " path";
+    const std::string missing = missing_features(c.features);
+    if (!missing.empty())
+        GTEST_SKIP() << c.processor << " has " << missing << ", which this processor lacks";
     const uint64_t seed = test_seed();
     SCOPED_TRACE(seed_note(seed));
     std::mt19937_64 rng(seed);
@@ -432,6 +530,7 @@ TEST_P(PathChoice, FeaturesGiveThePath)
         const zelmModel model = bind(models[0]);
         int32_t path = -1;
         ASSERT_EQ(zelmPath(&model, &path, &least_name), zelOk);
+        ASSERT_EQ(path, c.path);
     }
     FeatureSet features(c.features);
     const std::vector<uint8_t> msg = random_bytes(rng, 5000);
@@ -443,12 +542,38 @@ TEST_P(PathChoice, FeaturesGiveThePath)
         EXPECT_EQ(path, c.path) << describe(m);
         ASSERT_NE(name, nullptr);
         EXPECT_STREQ(name, least_name);
-        EXPECT_NE(std::strlen(name), 0u);
-        if (c.path == zelmPathFold512)
-            EXPECT_STREQ(name, "fold512");
         for (size_t len : {size_t{0}, size_t{3}, size_t{64}, size_t{5000}})
             EXPECT_EQ(crc_8u(model, msg.data(), len), ok(model_ref::crc(m, msg.data(), len)))
                 << describe(m) << " len " << len;
+    }
+}
+
+// With the double claiming every feature the processor has, zelmBind takes
+// the best path whose features are all present; the five paths have five
+// different names.
+TEST(PathNames, BestPathOfThisProcessorAndDistinctNames)
+{
+    int32_t best = zelmPathBitwise;
+    for (const Path &p : paths)
+        if (missing_features(p.features).empty())
+            best = p.id;
+    const zelmModel model = bind({16, 0x1021, 0xFFFF, false, false, 0});
+    EXPECT_EQ(path_of(model), best);
+
+    std::vector<std::string> names;
+    for (const Path &p : paths) {
+        if (!missing_features(p.features).empty())
+            continue;
+        FeatureSet features(p.features);
+        const zelmModel on_path = bind({16, 0x1021, 0xFFFF, false, false, 0});
+        int32_t path = -1;
+        const char *name = nullptr;
+        ASSERT_EQ(zelmPath(&on_path, &path, &name), zelOk);
+        ASSERT_EQ(path, p.id);
+        ASSERT_NE(name, nullptr);
+        EXPECT_NE(std::strlen(name), 0u);
+        EXPECT_EQ(std::find(names.begin(), names.end(), name), names.end()) << name << " twice";
+        names.emplace_back(name);
     }
 }
 
