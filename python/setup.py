@@ -5,9 +5,10 @@
     pip install --no-build-isolation ./python
 
 The package directory that CMake makes (the extension, __init__.py,
-libzeley8 and libzelcore beside them, and the libzeley8 of each other
-processor target under glibc-hwcaps/) is installed as it is; the libraries
-are found through the RPATH of each ($ORIGIN, or two directories up).
+libzeley8, libzelmodel and libzelcore beside them, and the libzeley8 of each
+other processor target under glibc-hwcaps/) is installed as it is; the
+libraries are found through the RPATH of each ($ORIGIN, or two directories
+up).
 """
 import os
 import re

@@ -1,22 +1,24 @@
 #!/usr/bin/python3
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-"""Speed of the zeley8 module beside the C++ call and crcmod.
+"""Speed of the zeley8 module beside the C++ call, zlib and crcmod.
 
-    taskset -c 2 /usr/bin/python3 python/bench/bench.py build/ci
+    taskset -c 3 /usr/bin/python3 python/bench/bench.py build/ci
 
 BUILD is a CMake build directory with ZEL_PYTHON on (the ci preset that
 scripts/test builds has it): the module is imported from BUILD/python and
 the C++ peer run from BUILD/bin, both on the baseline libzeley8;
 LD_LIBRARY_PATH=BUILD/lib/targets/v3 puts the v3 target's in its place for
 both.  Each figure is the best of ROUNDS rounds, interleaved across the
-cases, of the median of RUNS timed runs of at least 20 ms each.
+cases, of the median of RUNS timed runs of at least 20 ms each; a call is
+timed as a statement in timeit's loop (its cost is the empty statement's).
 """
 import os
 import statistics
 import subprocess
 import sys
-import time
+import timeit
+import zlib
 from pathlib import Path
 
 BUILD = Path(sys.argv[1] if len(sys.argv) > 1 else "build/ci").resolve()
@@ -31,24 +33,18 @@ RUNS = 15
 ROUNDS = 5
 
 
-def median_ns(call, calls_per_run=None):
-    """Median nanoseconds per call() over RUNS runs."""
-    if calls_per_run is None:
-        calls_per_run = 1
-        while True:
-            start = time.perf_counter_ns()
-            for _ in range(calls_per_run):
-                call()
-            if time.perf_counter_ns() - start >= 20_000_000:
-                break
-            calls_per_run *= 2
-    runs = []
-    for _ in range(RUNS):
-        start = time.perf_counter_ns()
-        for _ in range(calls_per_run):
-            call()
-        runs.append((time.perf_counter_ns() - start) / calls_per_run)
-    return statistics.median(runs)
+def median_ns(timer):
+    """Median nanoseconds per call over RUNS runs of a timeit.Timer, each
+    of at least 20 ms."""
+    calls_per_run = 1
+    while timer.timeit(calls_per_run) < 0.02:
+        calls_per_run *= 2
+    return statistics.median(timer.timeit(calls_per_run) / calls_per_run * 1e9 for _ in range(RUNS))
+
+
+def call_ns(statement, **names):
+    """The figure of a statement: what a program's own loop would pay."""
+    return median_ns(timeit.Timer(statement, globals=names))
 
 
 def best_of_rounds(cases):
@@ -71,20 +67,46 @@ def cpp_ns(model, sizes):
     return {int(n): float(ns) for n, ns in (line.split() for line in out.splitlines())}
 
 
+def call_rows():
+    """One CRC-32 of a short message by each way there is, against zlib."""
+    name = "CRC-32"
+    model = zeley8.model(name)
+    made = zeley8.Model(width=model.width, poly=model.poly, init=model.init, refin=model.refin,
+                        refout=model.refout, xorout=model.xorout)
+    running = zeley8.Crc(model)
+    names = dict(zeley8=zeley8, zlib=zlib, model=model, made=made, running=running,
+                 peer=crcmod.predefined.mkCrcFun("crc-32"), name=name)
+    cases = [("zlib.crc32(data)", "zlib.crc32(data)"),
+             (f"zeley8.crc('{name}', data)", "zeley8.crc(name, data)"),
+             ("zeley8.crc(model, data), catalogue Model", "zeley8.crc(model, data)"),
+             ("zeley8.crc(made, data), hand-made Model", "zeley8.crc(made, data)"),
+             ("Crc.update(data)", "running.update(data)"),
+             ("crcmod.predefined 'crc-32'", "peer(data)"),
+             ("an empty statement", "pass")]
+    for n in (16, 1024):
+        data = os.urandom(n)
+        assert zlib.crc32(data) == zeley8.crc(name, data) == zeley8.crc(made, data) == names["peer"](data)
+        figures = best_of_rounds([lambda s=statement: call_ns(s, data=data, **names) for _, statement in cases])
+        print(f"\nCRC-32 of {n} bytes: ns per call (C++ zel::crc {cpp_ns(name, [n])[n]:.1f})")
+        for (label, _), ns in zip(cases, figures):
+            print(f"  {label:44} {ns:8.1f}  {ns / figures[0]:5.2f} x zlib")
+
+
 def bytes_rows():
     model_name = "CRC-32/ISO-HDLC"
     model = zeley8.model(model_name)
     peer = crcmod.predefined.mkCrcFun("crc-32")
     sizes = [16, 65536]
-    print(f"zeley8.crc('{model_name}', data): ns per call (GB/s)")
+    print(f"\nzeley8.crc('{model_name}', data): ns per call (GB/s)")
     print(f"{'bytes':>8} {'C++ zel::crc':>16} {'zeley8, Model':>16} {'zeley8, name':>16} {'crcmod':>16}"
           f" {'Model / C++':>12}")
     for n in sizes:
         data = os.urandom(n)
+        names = dict(zeley8=zeley8, model=model, model_name=model_name, peer=peer, data=data)
         row = best_of_rounds([lambda: cpp_ns(model_name, [n])[n],
-                              lambda: median_ns(lambda: zeley8.crc(model, data)),
-                              lambda: median_ns(lambda: zeley8.crc(model_name, data)),
-                              lambda: median_ns(lambda: peer(data))])
+                              lambda: call_ns("zeley8.crc(model, data)", **names),
+                              lambda: call_ns("zeley8.crc(model_name, data)", **names),
+                              lambda: call_ns("peer(data)", **names)])
         cells = " ".join(f"{ns:9.1f} ({n / ns:4.1f})" for ns in row)
         print(f"{n:>8} {cells} {row[1] / row[0]:12.3f}")
 
@@ -110,12 +132,13 @@ def batch_rows():
              ("zeley8.nr.check, Python loop of rows", python_loop),
              ("numpy.packbits + crcmod loop", crcmod_loop)]
     print(f"\n{blocks} code blocks of {block_bytes} bytes ({8 * block_bytes} bits, one uint8 per bit), gCRC24B check")
-    times = best_of_rounds([lambda call=call: median_ns(call, 1) for _, call in cases])
+    times = best_of_rounds([lambda call=call: median_ns(timeit.Timer(call)) for _, call in cases])
     for (label, _), ns in zip(cases, times):
         print(f"  {label:40} {ns / 1e6:8.3f} ms  {ns / blocks:8.1f} ns/block  {ns / times[0]:6.1f} x")
 
 
 print(f"CPU: {cpu_name()}; cores allowed: {sorted(os.sched_getaffinity(0))}; Python {sys.version.split()[0]}")
 print(f"libzeley8 {zeley8.version().version}, {zeley8.version().name}\n")
+call_rows()
 bytes_rows()
 batch_rows()

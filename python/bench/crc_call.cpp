@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 // Nanoseconds per call of one run of `calls` calls.
 double run_ns(const zel::Model &model, const std::vector<uint8_t> &data, long calls)
 {
-    uint32_t sink = 0;
+    uint64_t sink = 0;
     const auto start = Clock::now();
     for (long i = 0; i < calls; i++) {
         sink ^= zel::crc(model, data);

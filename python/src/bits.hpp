@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// Bit arrays, one bit per element (0 or 1), to and from bytes in the 38.212
-// order: element i is bit 7 - i % 8 of byte i / 8, most significant first.
+// Bit arrays, one bit per element (0 or 1), to bytes in the 38.212 order
+// (element i is bit 7 - i % 8 of byte i / 8, most significant first), and
+// parity fields from bytes and to elements.
 #ifndef ZELEY8_PYTHON_BITS_HPP
 #define ZELEY8_PYTHON_BITS_HPP
 
@@ -84,14 +85,23 @@ inline bool pack_bits(const uint8_t *bits, std::size_t n, uint8_t *out) noexcept
     return _mm_testz_si128(stray, stray) && pack_bytes_by_multiply(bits + i, n - i, out);
 }
 
-// Writes bit `first` .. first + n - 1 of `bytes` as `n` elements of 0 or 1.
-template <class T>
-void unpack_bits(const uint8_t *bytes, std::size_t first, std::size_t n, T *bits) noexcept
+// The `width` bits of `bytes` from bit `first` on, the first the most
+// significant of the result.
+inline uint64_t field_at(const uint8_t *bytes, std::size_t first, std::size_t width) noexcept
 {
-    for (std::size_t k = 0; k < n; k++) {
-        const std::size_t pos = first + k;
-        bits[k] = static_cast<T>(bytes[pos / 8] >> (7 - pos % 8) & 1);
-    }
+    uint64_t field = 0;
+    for (std::size_t pos = first; pos < first + width; pos++)
+        field = field << 1 | uint64_t{bytes[pos / 8] >> (7 - pos % 8) & 1u};
+    return field;
+}
+
+// Writes the low `width` bits of `field` as `width` elements of 0 or 1,
+// the most significant first.
+template <class T>
+void write_field(uint64_t field, std::size_t width, T *bits) noexcept
+{
+    for (std::size_t k = 0; k < width; k++)
+        bits[k] = static_cast<T>(field >> (width - 1 - k) & 1);
 }
 
 } // namespace zelpy

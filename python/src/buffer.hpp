@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// A read-only view of a Python object's memory through the buffer protocol,
-// held (and the exporter's memory pinned) for the view's lifetime.
+// A read-only view of a Python object's C-contiguous memory through the
+// buffer protocol, held (and the exporter's memory pinned) for the view's
+// lifetime.
 #ifndef ZELEY8_PYTHON_BUFFER_HPP
 #define ZELEY8_PYTHON_BUFFER_HPP
 
@@ -19,17 +20,24 @@ namespace py = pybind11;
 
 class Buffer {
 public:
+    // What the view describes: the bytes alone (the cheapest request, which
+    // any exporter refuses for memory that is not C-contiguous), or their
+    // elements' format and shape too.
+    enum Kind { bytes_only = PyBUF_SIMPLE, elements = PyBUF_RECORDS_RO };
+
     // TypeError unless `obj` exports a C-contiguous buffer.
-    Buffer(py::handle obj, const char *what)
+    Buffer(py::handle obj, const char *what, Kind kind = bytes_only)
     {
-        if (PyObject_GetBuffer(obj.ptr(), &view_, PyBUF_RECORDS_RO) != 0) {
+        if (PyObject_GetBuffer(obj.ptr(), &view_, kind) != 0) {
             PyErr_Clear();
+            if (PyObject_CheckBuffer(obj.ptr()))
+                throw not_contiguous(what);
             throw py::type_error(std::string(what) + " must support the buffer protocol (bytes, bytearray, "
                                  "memoryview, numpy array), not " + std::string(py::str(obj.get_type().attr("__name__"))));
         }
         if (!PyBuffer_IsContiguous(&view_, 'C')) {
             PyBuffer_Release(&view_);
-            throw py::type_error(std::string(what) + " must be C-contiguous (numpy.ascontiguousarray makes a copy that is)");
+            throw not_contiguous(what);
         }
     }
     ~Buffer() { PyBuffer_Release(&view_); }
@@ -57,6 +65,11 @@ public:
     }
 
 private:
+    static py::type_error not_contiguous(const char *what)
+    {
+        return py::type_error(std::string(what) + " must be C-contiguous (numpy.ascontiguousarray makes a copy that is)");
+    }
+
     Py_buffer view_{};
 };
 

@@ -3,9 +3,9 @@
 # SPDX-FileCopyrightText: the zeley8 authors
 # Installs the module with pip, offline, from a copy of the source tree into a
 # fresh virtual environment that sees Debian's packages; then, with the copy
-# removed, imports it and checks that libzeley8 was loaded from the package,
-# the build of the processor target named TARGET_NAME (the version record's
-# name).
+# removed, imports it and checks that libzeley8, libzelmodel and libzelcore
+# were loaded from the package, libzeley8 the build of the processor target
+# named TARGET_NAME (the version record's name).
 #   pip_install.sh SOURCE_DIR TARGET_NAME
 set -euo pipefail
 scratch=$(mktemp -d)
@@ -22,11 +22,11 @@ cd "$scratch"
 "$scratch/venv/bin/python" - "$scratch/venv" "$2" <<'PY'
 import sys
 import zeley8
-value = hex(zeley8.crc('CRC-32', b'123456789'))
-print(value)
-assert value == '0xcbf43926', value
+values = [hex(zeley8.crc(name, b'123456789')) for name in ('CRC-32', 'CRC-64/XZ')]
+print(values)
+assert values == ['0xcbf43926', '0x995dc9bbdf1939fa'], values
 maps = open('/proc/self/maps').read().split()
-loaded = {path for path in maps if '/libzeley8.so' in path or '/libzelcore.so' in path}
-assert len(loaded) == 2 and all(path.startswith(sys.argv[1]) for path in loaded), loaded
+loaded = {path for path in maps if any(f'/lib{name}.so' in path for name in ('zeley8', 'zelmodel', 'zelcore'))}
+assert len(loaded) == 3 and all(path.startswith(sys.argv[1]) for path in loaded), loaded
 assert zeley8.version().name == sys.argv[2], (zeley8.version().name, loaded)
 PY

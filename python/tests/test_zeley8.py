@@ -19,7 +19,7 @@ import pytest
 import zeley8
 
 MODELS = zeley8.models()
-NON_REFLECTED = [m for m in MODELS if not m.refin and not m.refout]
+BITWISE_MODELS = [m for m in MODELS if not m.refin]
 rng = random.Random(8)
 
 # Lengths around the sizes where engines and the GIL handling change.
@@ -35,28 +35,60 @@ def reflect(value, width):
 
 
 def crcmod_function(m):
-    """crcmod's function for a model it can express (byte widths, refin ==
-    refout): its initial value is the register's, reflected for a reflected
-    model, XORed with the final XOR."""
+    """crcmod's function for a model it can express (widths 8, 16, 24, 32
+    and 64, refin == refout).  Its initCrc is the register's initial value,
+    reflected for a reflected model, XORed with the final XOR: the catalogue's
+    check values prove it (test_crcmod_convention)."""
     init = reflect(m.init, m.width) if m.refin else m.init
     return crcmod.mkCrcFun((1 << m.width) | m.poly, initCrc=init ^ m.xorout, rev=m.refin, xorOut=m.xorout)
 
 
-CRCMOD_MODELS = [m for m in MODELS if m.width % 8 == 0 and m.refin == m.refout]
+CRCMOD_MODELS = [m for m in MODELS if m.width in (8, 16, 24, 32, 64) and m.refin == m.refout]
 
 
-def bit_serial(m, bits):
-    """CRC of a sequence of bits, first bit first, by long division (a model
-    that does not reflect)."""
+# --- a bit-serial reference ----------------------------------------------------
+
+def long_division(m, bits, register=None):
+    """The register after the bits, first bit first, from init (or the
+    given register): the division of the message by the polynomial."""
     top, mask = 1 << (m.width - 1), (1 << m.width) - 1
-    register = m.init
+    register = m.init if register is None else register
     for bit in bits:
-        register = ((register << 1) & mask) ^ (m.poly if (register & top) ^ (bit * top) else 0)
-    return register ^ m.xorout
+        register = ((register << 1) & mask) ^ (m.poly if bool(register & top) != bool(bit) else 0)
+    return register
+
+
+def finish(m, register):
+    return (reflect(register, m.width) if m.refout else register) ^ m.xorout
+
+
+def bits_of_bytes(m, data):
+    """The message bits of bytes, each byte least significant bit first when
+    the model reflects its input."""
+    order = range(8) if m.refin else range(7, -1, -1)
+    return [byte >> i & 1 for byte in data for i in order]
+
+
+def reference_crc(m, data):
+    return finish(m, long_division(m, bits_of_bytes(m, data)))
+
+
+def reference_residue(m):
+    """After a message and its CRC the register holds xorout (as the
+    register sees it) times x^width, modulo the polynomial; reported
+    reflected as the output is."""
+    xored = reflect(m.xorout, m.width) if m.refout else m.xorout
+    register = long_division(m, [0] * m.width, register=xored)
+    return reflect(register, m.width) if m.refout else register
 
 
 def bits_of(data, bit_len):
     return [data[i // 8] >> (7 - i % 8) & 1 for i in range(bit_len)]
+
+
+def random_model(width, refin, refout):
+    return zeley8.Model(width=width, poly=rng.getrandbits(width), init=rng.getrandbits(width), refin=refin,
+                        refout=refout, xorout=rng.getrandbits(width), name=f"random-{width}")
 
 
 # --- the catalogue -----------------------------------------------------------
@@ -65,22 +97,65 @@ def bits_of(data, bit_len):
 def test_catalogue_check_and_residue(m):
     assert zeley8.crc(m, b"123456789") == m.check
     assert zeley8.crc(data=b"123456789", model=m.name) == m.check
+    assert reference_crc(m, b"123456789") == m.check and reference_residue(m) == m.residue
     # A model made from the parameters alone derives the published check and residue.
     made = zeley8.Model(width=m.width, poly=m.poly, init=m.init, refin=m.refin, refout=m.refout, xorout=m.xorout)
     assert (made.check, made.residue) == (m.check, m.residue)
     assert made == m and hash(made) == hash(m)
+    assert zeley8.crc(made, b"123456789") == m.check
+
+
+@pytest.mark.parametrize("alias,name", zeley8.aliases().items())
+def test_alias_gives_its_model(alias, name):
+    m = zeley8.model(name)
+    for spelling in (alias, alias.lower(), alias.upper()):
+        assert zeley8.model(spelling) is m and (m.check, m.residue) == (reference_crc(m, b"123456789"),
+                                                                        reference_residue(m))
+        assert zeley8.crc(spelling, b"123456789") == m.check
+        assert zeley8.Crc(spelling, b"123456789").value == m.check
+
+
+def test_parameters_are_64_bit_words():
+    xz = zeley8.model("CRC-64/XZ")
+    made = zeley8.Model(width=64, poly=np.uint64(xz.poly), init=np.uint64(2**64 - 1), refin=True, refout=True,
+                        xorout=2**64 - 1)
+    assert made == xz and made.init == made.xorout == 2**64 - 1 and made.poly == 0x42F0E1EBA9EA3693
+    assert zeley8.crc(made, b"123456789") == 0x995DC9BBDF1939FA
+
+
+@pytest.mark.parametrize("m", [m for m in MODELS if m.width % 8 == 0 and m.refin == m.refout], ids=lambda m: m.name)
+def test_residue_after_a_codeword(m):
+    """A message followed by its CRC (bytes in the order the register
+    shifts out) leaves the residue, seen through xorout."""
+    data = random_bytes(37)
+    codeword = data + zeley8.crc(m, data).to_bytes(m.width // 8, "little" if m.refout else "big")
+    assert zeley8.crc(m, codeword) == m.residue ^ m.xorout
 
 
 def test_names_any_case_and_aliases():
     assert zeley8.model("crc-32") == zeley8.model("CRC-32/ISO-HDLC")
     assert zeley8.model("CRC-32").name == "CRC-32/ISO-HDLC"
+    assert zeley8.model("crc-32") is zeley8.model("CRC-32/ISO-HDLC") is MODELS[MODELS.index(zeley8.model("CRC-32"))]
     aliases = zeley8.aliases()
     assert aliases["CRC-32C"] == "CRC-32/ISCSI"
+    assert len(MODELS) == 116 and len(aliases) == 118
+    assert {m.width for m in MODELS} >= {3, 31, 40, 64}
     names = {m.name for m in MODELS}
     for alias, name in aliases.items():
         assert name in names and zeley8.model(alias.lower()).name == name
     for name in ["gCRC24A", "gCRC24B", "gCRC24C", "gCRC16", "gCRC11", "gCRC6"]:
         assert not zeley8.model(name).refin
+    # Names in more spellings than the cache keeps are still found.
+    for name in [m.name for m in MODELS] + list(aliases):
+        target = zeley8.model(name)
+        for _ in range(8):
+            spelling = "".join(c.lower() if rng.getrandbits(1) else c for c in name)
+            assert zeley8.crc(spelling, b"123456789") == target.check and zeley8.model(spelling) is target
+
+
+@pytest.mark.parametrize("m", CRCMOD_MODELS, ids=lambda m: m.name)
+def test_crcmod_convention(m):
+    assert crcmod_function(m)(b"123456789") == m.check
 
 
 # --- bytes ---------------------------------------------------------------------
@@ -127,11 +202,79 @@ def test_incremental_equals_one_call(m):
     assert zeley8.Crc(m, b"123456789").value == m.check
 
 
+def test_subclasses_compute_as_their_bases():
+    class Model(zeley8.Model):
+        pass
+
+    class Crc(zeley8.Crc):
+        pass
+
+    xz = zeley8.model("CRC-64/XZ")
+    m = Model(width=64, poly=xz.poly, init=xz.init, refin=True, refout=True, xorout=xz.xorout)
+    assert zeley8.crc(m, b"123456789") == xz.check
+    assert zeley8.combine(m, zeley8.crc(m, b"1234"), zeley8.crc(m, b"56789"), 5) == xz.check
+    crc = Crc(m, b"1234")
+    crc.update(b"56789")
+    assert crc.value == xz.check and crc.model is m
+
+
 @pytest.mark.parametrize("m", MODELS, ids=lambda m: m.name)
 def test_combine(m):
     for la, lb in [(0, 0), (1, 0), (0, 5), (9, 1), (100, 4097)]:
         a, b = random_bytes(la), random_bytes(lb)
         assert zeley8.combine(m, zeley8.crc(m, a), zeley8.crc(m, b), lb) == zeley8.crc(m, a + b), (la, lb)
+
+
+# --- every width and reflection: random models against the bit-serial reference
+
+# Lengths around the steps of the folding engines (16-byte blocks, two of
+# them, lanes of 128 bytes, tails of 1 to 15), each at a random alignment.
+REFERENCE_LENGTHS = list(range(34)) + [47, 48, 63, 64, 65, 127, 128, 129, 143, 144, 257]
+REFLECTIONS = [(False, False), (True, True), (False, True), (True, False)]
+
+
+@pytest.mark.parametrize("refin,refout", REFLECTIONS, ids=["msb", "reflected", "refout only", "refin only"])
+@pytest.mark.parametrize("width", range(1, 65))
+def test_random_model_against_reference(width, refin, refout):
+    m = random_model(width, refin, refout)
+    assert (m.check, m.residue) == (reference_crc(m, b"123456789"), reference_residue(m))
+    buffer = random_bytes(max(REFERENCE_LENGTHS) + 16)
+    for n in REFERENCE_LENGTHS:
+        offset = rng.randrange(16)
+        data = memoryview(buffer)[offset:offset + n]
+        assert zeley8.crc(m, data) == reference_crc(m, data), (n, offset)
+    data = random_bytes(300)
+    whole = reference_crc(m, data)
+    cuts = sorted(rng.sample(range(300), 4))
+    crc = zeley8.Crc(m)
+    for a, b in zip([0] + cuts, cuts + [300]):
+        crc.update(data[a:b])
+    assert crc.value == whole
+    assert zeley8.combine(m, zeley8.crc(m, data[:cuts[0]]), zeley8.crc(m, data[cuts[0]:]), 300 - cuts[0]) == whole
+    if not refin:
+        for bit_len in [0, 1, 7, 9, 63, 64, 65, 129, 8 * 300 - 3]:
+            assert zeley8.crc_bits(m, data, bit_len) == finish(m, long_division(m, bits_of(data, bit_len))), bit_len
+
+
+def test_threads_updating_one_crc_lose_no_piece():
+    """Four threads update one Crc, each with the same piece: whatever their
+    order, the CRC is that of the piece repeated, unless an update is lost."""
+    m = zeley8.model("CRC-64/XZ")
+    for piece, rounds in [(random_bytes(100), 2000), (random_bytes(64 << 10), 100)]:   # GIL held, GIL released
+        crc = zeley8.Crc(m)
+        start = threading.Barrier(4)
+
+        def work():
+            start.wait()
+            for _ in range(rounds):
+                crc.update(piece)
+
+        threads = [threading.Thread(target=work) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert crc.value == zeley8.crc(m, piece * (4 * rounds)), len(piece)
 
 
 def test_threads_agree():
@@ -191,11 +334,11 @@ def test_gil_released_for_large_inputs(call):
 
 # --- bit strings ---------------------------------------------------------------
 
-@pytest.mark.parametrize("m", NON_REFLECTED, ids=lambda m: m.name)
+@pytest.mark.parametrize("m", BITWISE_MODELS, ids=lambda m: m.name)
 def test_crc_bits_against_long_division(m):
     data = random_bytes(40)
     for bit_len in [0, 1, 7, 8, 9, 23, 24, 25, 100, 319, 320]:
-        assert zeley8.crc_bits(m, data, bit_len) == bit_serial(m, bits_of(data, bit_len)), bit_len
+        assert zeley8.crc_bits(m, data, bit_len) == finish(m, long_division(m, bits_of(data, bit_len))), bit_len
 
 
 @pytest.mark.parametrize("m", [m for m in CRCMOD_MODELS if not m.refin], ids=lambda m: m.name)
@@ -233,14 +376,14 @@ def random_bits(shape, dtype=np.uint8):
     return np.random.default_rng(212).integers(0, 2, size=shape).astype(dtype)
 
 
-@pytest.mark.parametrize("name", NR_MODELS)
+@pytest.mark.parametrize("name", NR_MODELS + ["CRC-40/GSM", "CRC-64/WE", "CRC-3/GSM"])
 def test_attach_is_the_long_division(name):
     m = zeley8.model(name)
     for a in [1, 7, 8, 40, 101, 1056 * 8]:
         bits = random_bits(a)
         framed = zeley8.nr.attach(m, bits)
         assert framed.shape == (a + m.width,) and np.array_equal(framed[:a], bits)
-        parity = bit_serial(m, bits.tolist())
+        parity = finish(m, long_division(m, bits.tolist()))
         assert framed[a:].tolist() == [parity >> (m.width - 1 - i) & 1 for i in range(m.width)]
         assert zeley8.nr.check(m, framed) is True
 
@@ -253,14 +396,14 @@ def test_attach_whole_bytes_against_crcmod():
     assert int.from_bytes(parity, "big") == crcmod_function(m)(data)
 
 
-def test_mask_goes_onto_the_last_parity_bits():
-    m = zeley8.model("gCRC24C")
+@pytest.mark.parametrize("name,mask", [("gCRC24C", 0xBEEF), ("CRC-64/ECMA-182", 0xFEDCBA9876543211)])
+def test_mask_goes_onto_the_last_parity_bits(name, mask):
+    m = zeley8.model(name)
     bits = random_bits(200)
-    rnti = 0xBEEF
-    plain, masked = zeley8.nr.attach(m, bits), zeley8.nr.attach(m, bits, mask=rnti)
-    xored = np.bitwise_xor(plain[-24:], masked[-24:]).tolist()
-    assert xored == [rnti >> (23 - i) & 1 for i in range(24)]
-    assert zeley8.nr.check(m, masked, mask=rnti) and not zeley8.nr.check(m, masked)
+    plain, masked = zeley8.nr.attach(m, bits), zeley8.nr.attach(m, bits, mask=mask)
+    xored = np.bitwise_xor(plain[-m.width:], masked[-m.width:]).tolist()
+    assert xored == [mask >> (m.width - 1 - i) & 1 for i in range(m.width)]
+    assert zeley8.nr.check(m, masked, mask=mask) and not zeley8.nr.check(m, masked)
 
 
 def test_every_single_bit_error_is_caught():
@@ -342,9 +485,18 @@ BAD_INPUTS = [
     ("list data", lambda: zeley8.crc("CRC-32", [1, 2, 3]), TypeError),
     ("non-contiguous data", lambda: zeley8.crc("CRC-32", np.zeros(100, np.uint8)[::2]), TypeError),
     ("Crc update with no buffer", lambda: zeley8.Crc("CRC-32").update(12), TypeError),
+    ("Crc update with no data", lambda: zeley8.Crc("CRC-32").update(), TypeError),
+    ("Crc update with two", lambda: zeley8.Crc("CRC-32").update(b"", b""), TypeError),
+    ("Crc update with a keyword of another name", lambda: zeley8.Crc("CRC-32").update(bytes=b""), TypeError),
+    ("Crc update unbound on another object", lambda: zeley8.Crc.update(zeley8.model("CRC-32"), b""), TypeError),
+    ("Crc of an unknown model", lambda: zeley8.Crc("CRC-99/NONE"), ValueError),
+    ("Model never initialised", lambda: zeley8.crc(zeley8.Model.__new__(zeley8.Model), b""), TypeError),
+    ("Crc never initialised", lambda: zeley8.Crc.__new__(zeley8.Crc).update(b""), TypeError),
     ("width 0", lambda: zeley8.Model(width=0, poly=1), ValueError),
-    ("width 33", lambda: zeley8.Model(width=33, poly=1), ValueError),
+    ("width 65", lambda: zeley8.Model(width=65, poly=1), ValueError),
     ("poly with its x^width term", lambda: zeley8.Model(width=32, poly=0x104C11DB7), ValueError),
+    ("poly of 64 bits with its x^64 term", lambda: zeley8.Model(width=64, poly=(1 << 64) | 0x1B), ValueError),
+    ("float poly", lambda: zeley8.Model(width=8, poly=7.0), TypeError),
     ("init beyond width", lambda: zeley8.Model(width=8, poly=7, init=0x100), ValueError),
     ("negative xorout", lambda: zeley8.Model(width=8, poly=7, xorout=-1), ValueError),
     ("bit length beyond the data", lambda: zeley8.crc_bits("gCRC24A", b"ab", 17), ValueError),
@@ -352,6 +504,7 @@ BAD_INPUTS = [
     ("crc_bits of a reflected model", lambda: zeley8.crc_bits("CRC-32", b"ab", 16), ValueError),
     ("negative len_b", lambda: zeley8.combine("CRC-32", 0, 0, -1), ValueError),
     ("crc_a beyond width", lambda: zeley8.combine("CRC-16/XMODEM", 0x10000, 0, 1), ValueError),
+    ("crc_b beyond 64 bits", lambda: zeley8.combine("CRC-64/XZ", 0, 1 << 64, 1), ValueError),
     ("float bits", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(np.float32)), TypeError),
     ("big-endian bits", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(">i4")), TypeError),
     ("bits of a list", lambda: zeley8.nr.check("gCRC24A", good_bits.tolist()), TypeError),

@@ -6,8 +6,9 @@
     >>> hex(zeley8.crc('CRC-32', b'123456789'))
     '0xcbf43926'
 
-zeley8.models() lists the catalogue; zeley8.crc / zeley8.Crc compute CRCs of
-bytes; zeley8.crc_bits those of bit strings in TS 38.212 order;
+zeley8.models() lists the catalogue, zeley8.Model makes any other model of
+widths 1 to 64 (every value a Python int of up to 64 bits); zeley8.crc /
+zeley8.Crc compute CRCs of bytes; zeley8.crc_bits those of bit strings in TS 38.212 order;
 zeley8.nr.attach / zeley8.nr.check the 38.212 CRC attachment over numpy
 arrays of bits, one block or a batch of blocks per call.
 """
