@@ -9,6 +9,7 @@
 //   zel::combine                       CRC of A||B from both   zeley8/model_crc.hpp
 //   zel::residue, zel::make_model      check and residue       zeley8/model_crc.hpp
 //   zel::crc_bits, zel::nr             TS 38.212 bit order     zeley8/bits.hpp
+//   zel::nr::segment, desegment        TS 38.212 code blocks   zeley8/nr_chain.hpp
 //   zel::Record, zel::crc(poly, ...)   zeley8.h's convention   zeley8/record.hpp
 //   zel::crc16 ... zel::crc24c         the fixed exports       zeley8/fixed.hpp
 //   zel::Error                         a negative status       zeley8/error.hpp
@@ -32,6 +33,7 @@
 #include "zeley8/fixed.hpp"
 #include "zeley8/model.hpp"
 #include "zeley8/model_crc.hpp"
+#include "zeley8/nr_chain.hpp"
 #include "zeley8/record.hpp"
 
 namespace zel {

@@ -154,6 +154,94 @@ ZELM_API zelResult zelmCatalogueModel(size_t index, const zelmModel **model);
  * processor target code of this build ("y8") and the name "zelM models". */
 ZELM_API const zelLibVersion *zelmGetLibVersion(void);
 
+/* ------------------------------------------------------------------------
+ * The transport-block chain of 3GPP TS 38.212 for the LDPC-coded channels:
+ * TB CRC attachment (7.2.1, 6.2.1), LDPC base-graph selection (7.2.2,
+ * 6.2.2) and code-block segmentation with CRC24B and filler bits (5.2.2),
+ * and the receive side that joins the code blocks and checks every CRC.
+ *
+ * Bit strings are packed as zelmCRC_1u reads them: bit i is bit 7 - i % 8
+ * of byte i / 8.  A string of n bits takes ceil(n / 8) bytes; the bits after
+ * the last in its last byte are written as zeros and ignored when read.
+ * The CRCs are the catalogue's gCRC24A, gCRC16 and gCRC24B, bound by the
+ * library.  Arguments are checked as above; buffers must not overlap
+ * (zelmNrAttachTbCrc excepted).
+ * ------------------------------------------------------------------------ */
+
+enum {
+    zelmErrSegmentation = -1107, /* 5.2.2 gives no segmentation: B' = B + 24 C is not a multiple of C,
+                                    or a zelmNrSegmentation zelmNrSegmentationOf did not make */
+    zelmErrCodeRate = -1108      /* code rate not in (0, 1] */
+};
+
+/* The largest transport block, in bits. */
+#define ZELM_NR_MAX_TB_BITS 2147483647u
+
+/* The segmentation of a transport block of A bits. */
+typedef struct zelmNrSegmentation {
+    uint32_t A;         /* transport block bits a0 .. a(A-1) */
+    uint32_t L;         /* TB CRC bits: 24 (gCRC24A) when A > 3824, else 16 (gCRC16) */
+    uint32_t B;         /* A + L: the block b, a followed by its CRC p0 .. p(L-1) */
+    int32_t baseGraph;  /* LDPC base graph: 1 or 2 */
+    uint32_t C;         /* code blocks */
+    uint32_t Lcb;       /* L': CRC24B bits per code block, 24 when C > 1, else 0 */
+    uint32_t Kprime;    /* K' = B' / C: bits of b and CRC24B per code block */
+    uint32_t K;         /* bits per code block with filler: 22 Zc (base graph 1), 10 Zc (2) */
+    uint32_t Zc;        /* lifting size: the least of Table 5.3.2-1 with Kb Zc >= K' */
+    uint32_t F;         /* filler bits per code block, K - K', after its CRC */
+} zelmNrSegmentation;
+
+/* The whole check of a joined transport block (zelmNrDesegment). */
+typedef struct zelmNrVerdict {
+    uint64_t tbSyndrome;   /* received TB CRC field XOR the CRC of the joined a; 0: it passed */
+    uint32_t failedBlocks; /* code blocks whose syndrome is not 0 */
+    uint32_t passed;       /* 1: every CRC passed, else 0 */
+} zelmNrVerdict;
+
+/* The segmentation of A bits coded at rate rateNum / rateDen (the tables'
+ * R x 1024 as rateNum with rateDen 1024, or 0.5 as 1 / 2): base graph 2
+ * when A <= 292, or A <= 3824 and R <= 0.67, or R <= 0.25, else 1; R is
+ * compared exactly.  Checks: seg null -> zelErrNullPointer; A not in
+ * 1..ZELM_NR_MAX_TB_BITS -> zelErrLength; rateDen 0, rateNum 0 or above
+ * rateDen -> zelmErrCodeRate; no segmentation -> zelmErrSegmentation. */
+ZELM_API zelResult zelmNrSegmentationOf(uint32_t A, uint32_t rateNum, uint32_t rateDen, zelmNrSegmentation *seg);
+
+/* zelOk when seg is what zelmNrSegmentationOf gives for its A and base
+ * graph, else zelmErrSegmentation; seg null -> zelErrNullPointer. */
+ZELM_API zelResult zelmNrCheckSegmentation(const zelmNrSegmentation *seg);
+
+/* b = a0 .. a(A-1) followed by their TB CRC (gCRC24A when A > 3824, else
+ * gCRC16) p0 .. p(L-1), p0 its most significant bit: ceil((A + L) / 8)
+ * bytes of b written, and the CRC into *crc.  b may be a itself.  Checks:
+ * a, b or crc null -> zelErrNullPointer; A not in 1..ZELM_NR_MAX_TB_BITS,
+ * aLen below ceil(A / 8) or bLen below ceil((A + L) / 8) -> zelErrLength. */
+ZELM_API zelResult zelmNrAttachTbCrc(const uint8_t *a, size_t aLen, uint32_t A, uint8_t *b, size_t bLen,
+                                     uint64_t *crc);
+
+/* The C code blocks of a0 .. a(A-1): row r, at blocks + r * rowBytes, gets
+ * K bits: bits r (K' - L') .. (r + 1) (K' - L') - 1 of b, then (C > 1)
+ * their CRC24B, then F filler bits written as zeros; ceil(K / 8) bytes of
+ * each row are written.  Checks: seg, a or blocks null -> zelErrNullPointer;
+ * seg not made by zelmNrSegmentationOf -> zelmErrSegmentation; aLen below
+ * ceil(A / 8), rowBytes below ceil(K / 8) or blocksLen below C * rowBytes
+ * -> zelErrLength. */
+ZELM_API zelResult zelmNrSegment(const zelmNrSegmentation *seg, const uint8_t *a, size_t aLen, uint8_t *blocks,
+                                 size_t blocksLen, size_t rowBytes);
+
+/* The receive side: the first K' bits of each row (a row may end there or
+ * carry the filler, which is not read) joined into a0 .. a(A-1) (ceil(A / 8)
+ * bytes of a written, whatever the checks find), and every CRC checked.
+ * syndromes[r] is code block r's received CRC field XOR the CRC of the bits
+ * before it, 0 when it passed: its CRC24B when C > 1; when C = 1 the only
+ * block's check is the TB CRC, so syndromes[0] = verdict->tbSyndrome.
+ * Checks: any pointer null -> zelErrNullPointer; seg not made by
+ * zelmNrSegmentationOf -> zelmErrSegmentation; rowBytes below
+ * ceil(K' / 8), blocksLen below C * rowBytes, aLen below ceil(A / 8) or
+ * syndromeCount below C -> zelErrLength. */
+ZELM_API zelResult zelmNrDesegment(const zelmNrSegmentation *seg, const uint8_t *blocks, size_t blocksLen,
+                                   size_t rowBytes, uint8_t *a, size_t aLen, uint64_t *syndromes,
+                                   size_t syndromeCount, zelmNrVerdict *verdict);
+
 #ifdef __cplusplus
 }
 #endif

@@ -71,8 +71,11 @@ constexpr const Model *find_model(std::string_view name_or_alias) noexcept
 inline const Model &model(std::string_view name_or_alias)
 {
     const Model *m = find_model(name_or_alias);
-    if (m == nullptr)
-        throw Error(zelmErrName, "\"" + std::string(name_or_alias) + "\"");
+    if (m == nullptr) {
+        std::string quoted(1, '"');
+        quoted.append(name_or_alias).push_back('"');
+        throw Error(zelmErrName, quoted);
+    }
     return *m;
 }
 

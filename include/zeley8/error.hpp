@@ -44,6 +44,8 @@ public:
         case zelmErrReflected: return "reflected model in a bit-granular call (zelmErrReflected)";
         case zelmErrName: return "no catalogue model of that name (zelmErrName)";
         case zelmErrIndex: return "catalogue index out of range (zelmErrIndex)";
+        case zelmErrSegmentation: return "no code-block segmentation of TS 38.212 5.2.2 (zelmErrSegmentation)";
+        case zelmErrCodeRate: return "code rate not in (0, 1] (zelmErrCodeRate)";
         default: return "unknown status";
         }
     }

@@ -181,6 +181,8 @@ private:
 [[nodiscard]] inline Model make_model(std::string_view name, int width, uint64_t poly, uint64_t init, bool refin,
                                       bool refout, uint64_t xorout)
 {
+    if (name.size() > ModelName::max_size)
+        throw Error(zelErrLength, "a model name has at most 47 characters");
     Model m{name, width, poly, init, refin, refout, xorout, 0, 0};
     zelmModel bound;
     detail::bind(m, bound);

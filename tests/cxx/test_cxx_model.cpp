@@ -207,6 +207,26 @@ TEST(CxxModel, ModelsTheLibraryCannotComputeThrow)
     expect_error([&] { (void)zel::crc_bits(good, std::span(&byte, 1), 9); }, zelErrLength, "9 bits of 8");
     expect_error([&] { (void)zel::crc_bits(good, std::span(&byte, 0), 1); }, zelErrLength, "1 bit of 0");
     EXPECT_EQ(zel::crc_bits(good, std::span(&byte, 0), 0), mref::crc(good, &byte, 0));
+    // A CRC wider than the model is refused, not cut to the width.
+    expect_error([&] { (void)zel::combine(good, 0x1000, 0, 1); }, zelmErrParameter, "crc_a of 13 bits");
+    expect_error([&] { (void)zel::combine(good, 0, 0x1000, 1); }, zelmErrParameter, "crc_b of 13 bits");
+}
+
+// A Model owns its name: one made from a temporary string keeps it after
+// the string is gone (AddressSanitizer would see a view of freed memory);
+// a name longer than a Model holds is refused.
+TEST(CxxModel, ModelsOwnTheirNames)
+{
+    const zel::Crc running(zel::make_model(std::string(40, 'n') + "x", 12, 0x80F, 0, false, true, 0));
+    EXPECT_EQ(running.model().name, std::string(40, 'n') + "x");
+    zel::Model copy = running.model();
+    copy.name = std::string("short");
+    EXPECT_EQ(std::string_view(copy.name), "short");
+    EXPECT_EQ(running.model().name.size(), 41u);
+    const std::string too_long(zel::ModelName::max_size + 1, 'L');
+    expect_error([&] { (void)zel::make_model(too_long, 12, 0x80F, 0, false, true, 0); }, zelErrLength, "48 characters");
+    EXPECT_THROW(zel::ModelName{too_long}, std::length_error);
+    EXPECT_NO_THROW(zel::ModelName{too_long.substr(1)});
 }
 
 } // namespace

@@ -46,9 +46,13 @@ inline std::string missing_features(uint64_t wanted)
     };
     const uint64_t missing = wanted & ~zelcoreDoubleProcessorFeatures();
     std::string text;
-    for (const auto &n : names)
-        if (missing & n.bit)
-            text += (text.empty() ? "" : " ") + std::string(n.name);
+    for (const auto &n : names) {
+        if (missing & n.bit) {
+            if (!text.empty())
+                text += ' ';
+            text += n.name;
+        }
+    }
     return text;
 }
 
