@@ -353,12 +353,9 @@ ZELM_INLINE __m128i merge_lanes(const __m128i (&v)[8], const Constants &c)
     for (int j = 0; j < n - 1; j++)
         x[j] = fold_add(v[j], c.fold_by(n - 1 - j), _mm_setzero_si128());
     x[n - 1] = v[n - 1];
-#pragma GCC unroll 4
-    for (int width = n; width > 1; width /= 2) {
-#pragma GCC unroll 4
+    for (int width = n; width > 1; width /= 2)
         for (int i = 0; i < width / 2; i++)
             x[i] = _mm_xor_si128(x[2 * i], x[2 * i + 1]);
-    }
     return x[0];
 }
 
