@@ -44,12 +44,6 @@ public:
     {
         return std::string_view(a) == b;
     }
-    // Written as the characters, on any stream that takes a std::string_view.
-    template <class Stream>
-    friend auto operator<<(Stream &out, const ModelName &n) -> decltype(out << std::string_view(n))
-    {
-        return out << std::string_view(n);
-    }
 
 private:
     static constexpr std::size_t checked_size(std::size_t n)
@@ -70,6 +64,13 @@ private:
     char text_[max_size + 1] = {};
     unsigned char size_ = 0;
 };
+
+// Written as its characters, on any stream that takes a std::string_view.
+template <class Stream>
+auto operator<<(Stream &out, const ModelName &n) -> decltype(out << std::string_view(n))
+{
+    return out << std::string_view(n);
+}
 
 // The register starts at `init`; each message byte enters most significant
 // bit first, or least significant first when `refin`; the register is
