@@ -65,9 +65,11 @@ private:
     unsigned char size_ = 0;
 };
 
-// Written as its characters, on any stream that takes a std::string_view.
-template <class Stream>
-auto operator<<(Stream &out, const ModelName &n) -> decltype(out << std::string_view(n))
+// Written as its characters, on any stream that takes a std::string_view
+// (Name deduced, so that nothing converts to a ModelName on the way).
+template <class Stream, class Name>
+    requires std::is_same_v<Name, ModelName>
+auto operator<<(Stream &out, const Name &n) -> decltype(out << std::string_view(n))
 {
     return out << std::string_view(n);
 }
