@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
 # Windows packaging: the version resource of each module, and the MSVC
-# import library zeley8.lib beside mingw's libzeley8.dll.a.
+# import libraries zeley8.lib and zelmodel.lib beside mingw's
+# libzeley8.dll.a and libzelmodel.dll.a.
 
 # The shared block of the version resources, from the release settings.
 if(WIN32)
@@ -21,20 +22,35 @@ function(zel_version_resource target rc)
   endif()
 endfunction()
 
-# zeley8.lib, in the short import format of Microsoft's linker, made from the
-# module-definition file (names and ordinals of the exports), for programs
-# linked with link.exe or lld-link.
+# The import libraries in the short import format of Microsoft's linker, for
+# programs linked with link.exe or lld-link: zeley8.lib from the
+# module-definition file (names and ordinals of the exports), zelmodel.lib
+# from one written here with the names zelmodel.h exports (zelmodel.dll
+# exports them by name, from their dllexport declarations).
 if(WIN32 AND ZEL_SHARED_LIBS)
   find_program(ZEL_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14)
   if(NOT ZEL_LLVM_DLLTOOL)
-    message(FATAL_ERROR "llvm-dlltool not found: it makes the MSVC import library zeley8.lib (apt-get install llvm)")
+    message(FATAL_ERROR "llvm-dlltool not found: it makes the MSVC import libraries (apt-get install llvm)")
   endif()
-  set(import_library ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/zeley8.lib)
-  set(def ${CMAKE_CURRENT_LIST_DIR}/zeley8.def)
-  add_custom_command(OUTPUT ${import_library}
-    COMMAND ${ZEL_LLVM_DLLTOOL} -m i386:x86-64 -d ${def} -l ${import_library}
-    DEPENDS ${def}
-    COMMENT "Making the MSVC import library zeley8.lib"
-    VERBATIM)
-  add_custom_target(zeley8_msvc_import_library ALL DEPENDS ${import_library})
+  set(zelmodel_header ${PROJECT_SOURCE_DIR}/include/zelmodel.h)
+  zel_exported_names(${zelmodel_header} ZELM_API zelmodel_exports)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${zelmodel_header})
+  list(JOIN zelmodel_exports "\n  " zelmodel_exports)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/zelmodel.def
+       CONTENT "LIBRARY zelmodel.dll\nEXPORTS\n  ${zelmodel_exports}\n")
+
+  foreach(module zeley8 zelmodel)
+    set(import_library ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${module}.lib)
+    if(module STREQUAL "zeley8")
+      set(def ${CMAKE_CURRENT_LIST_DIR}/zeley8.def)
+    else()
+      set(def ${PROJECT_BINARY_DIR}/generated/zelmodel.def)
+    endif()
+    add_custom_command(OUTPUT ${import_library}
+      COMMAND ${ZEL_LLVM_DLLTOOL} -m i386:x86-64 -d ${def} -l ${import_library}
+      DEPENDS ${def}
+      COMMENT "Making the MSVC import library ${module}.lib"
+      VERBATIM)
+    add_custom_target(${module}_msvc_import_library ALL DEPENDS ${import_library})
+  endforeach()
 endif()

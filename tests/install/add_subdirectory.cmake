@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
 # The source tree built inside someone else's project with
-# add_subdirectory, and the consumer linked to zeley8::zeley8 as with
-# find_package.  Embedded, the project compiles with the including
+# add_subdirectory, and the consumers linked to zeley8::zeley8,
+# zeley8::zelmodel and zeley8::cxx as with find_package.  Embedded, the project compiles with the including
 # project's warning settings (no -Werror of its own), defines no tests,
 # examples or benchmarks (the consumer checks), and installs nothing.
 #
@@ -39,6 +39,7 @@ run("build" ${CMAKE_COMMAND} --build ${build} -j 4)
 foreach(program consumer c_consumer)
   expect_output("${program}" "${consumer_check}" ${build}/${program})
 endforeach()
+expect_model_check(model_consumer ${build}/model_consumer)
 run("cmake --install" ${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
 file(GLOB_RECURSE installed ${WORK_DIR}/prefix/*)
 if(installed)

@@ -30,6 +30,19 @@ set(consumer_check "CRC-32/MPEG-2 0376e6e7")
 # zelcrc prints the CRC-32 of the nine digits.
 set(zelcrc_check "^cbf43926 +\"123456789\"")
 
+# The consumer of zelmodel.h, examples/zelmodel_check.c, prints the check
+# values of examples/zelmodel_check.expected.
+function(expect_model_check what)
+  run("${what}" ${ARGN})
+  string(REPLACE "\r\n" "\n" have "${run_output}")
+  file(STRINGS ${SOURCE_DIR}/examples/zelmodel_check.expected lines REGEX "^[^#]")
+  list(JOIN lines "\n" want)
+  if(NOT have STREQUAL "${want}\n")
+    message(FATAL_ERROR "${what} printed:\n${have}instead of\n${want}")
+  endif()
+  message(STATUS "${what}: ok")
+endfunction()
+
 # Configures and builds the library and zelcrc from <source> in <dir>,
 # Release, with this build's compilers; more cache settings after them.
 function(scratch_build source dir)
@@ -87,11 +100,11 @@ macro(use_only_pc_dir dir)
   set(ENV{PKG_CONFIG_PATH} "")
 endmacro()
 
-# `pkg-config <option> zeley8` prints <want>.
-function(expect_pkg_config option want)
-  run("pkg-config ${option}" ${PKG_CONFIG} ${option} zeley8)
+# `pkg-config <option> <package>` prints <want>.
+function(expect_pkg_config package option want)
+  run("pkg-config ${option} ${package}" ${PKG_CONFIG} ${option} ${package})
   string(STRIP "${run_output}" have)
   if(NOT have STREQUAL want)
-    message(FATAL_ERROR "pkg-config ${option} zeley8 gives '${have}', not '${want}'")
+    message(FATAL_ERROR "pkg-config ${option} ${package} gives '${have}', not '${want}'")
   endif()
 endfunction()

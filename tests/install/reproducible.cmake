@@ -3,8 +3,8 @@
 # Two builds of the same sources, one from the source tree and one from a
 # copy of it, in build directories of different names and lengths, each
 # installed: the installed shared libraries (libzeley8.so.* of every
-# processor target, libzelcore.so.*; zeley8.dll, zelcore.dll in a Windows
-# build) must be the same to the byte.
+# processor target, libzelmodel.so.*, libzelcore.so.*; zeley8.dll,
+# zelmodel.dll, zelcore.dll in a Windows build) must be the same to the byte.
 #
 #   cmake <common.cmake's variables> -P reproducible.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/common.cmake)
@@ -27,8 +27,8 @@ foreach(build ${first} ${second})
 endforeach()
 
 file(GLOB_RECURSE libraries RELATIVE ${first}/prefix
-  ${first}/prefix/*/libzeley8.so.* ${first}/prefix/*/libzelcore.so.*
-  ${first}/prefix/*/zeley8.dll ${first}/prefix/*/zelcore.dll)
+  ${first}/prefix/*/libzeley8.so.* ${first}/prefix/*/libzelmodel.so.* ${first}/prefix/*/libzelcore.so.*
+  ${first}/prefix/*/zeley8.dll ${first}/prefix/*/zelmodel.dll ${first}/prefix/*/zelcore.dll)
 foreach(library IN LISTS libraries)
   if(IS_SYMLINK ${first}/prefix/${library})
     continue()
@@ -40,6 +40,8 @@ foreach(library IN LISTS libraries)
   endif()
   message(STATUS "${library}: the same in both builds")
 endforeach()
-if(NOT libraries MATCHES "zeley8" OR NOT libraries MATCHES "zelcore")
-  message(FATAL_ERROR "not both shared libraries installed: ${libraries}")
-endif()
+foreach(library zeley8 zelmodel zelcore)
+  if(NOT libraries MATCHES "${library}")
+    message(FATAL_ERROR "no shared ${library} installed: ${libraries}")
+  endif()
+endforeach()

@@ -4,41 +4,17 @@
 # The PE tables of the Windows build, read from the files with objdump:
 # zeley8.dll exports exactly the names of zeley8.def under their ordinals and
 # imports ownGetFeature from zelcore.dll by name; zelcore.dll exports
-# ownGetFeature alone; neither, nor any program given after them, needs a DLL
-# beyond zelcore.dll and the system's (no libstdc++, libgcc or winpthread
-# beside them).
+# ownGetFeature alone; neither needs a DLL beyond zelcore.dll and the
+# system's, nor any program given after them one beyond those, zeley8.dll
+# and zelmodel.dll (no libstdc++, libgcc or winpthread beside them).
 #   check_pe.sh zeley8.def OBJDUMP zeley8.dll zelcore.dll [program.exe ...]
 set -eu
 . "$(dirname "$0")/../exports.sh"
+. "$(dirname "$0")/pe_tables.sh"
 def=$1 objdump=$2 lib=$3 core=$4
 shift 4
 failed=0
 fail() { echo "$*"; failed=1; }
-
-# NAME ORDINAL per export, sorted by name: the name table gives each name's
-# index into the address table, which counts from the ordinal base.
-exports() {
-  "$objdump" -p "$1" | awk '
-    /Ordinal Base/ { base = $NF }
-    /^\[Ordinal\/Name Pointer\] Table/ { inside = 1; next }
-    inside && /^[[:space:]]*$/ { inside = 0 }
-    inside { gsub(/[][]/, " "); print $2, $1 + base }' | sort
-}
-dlls() { "$objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'; }
-# By-name imports from one DLL: the member lines of its block.
-imports_from() {
-  "$objdump" -p "$1" | awk -v dll="$2" '
-    /DLL Name:/ { inside = (tolower($3) == dll); next }
-    inside && /^[[:space:]]*$/ { inside = 0 }
-    inside && /^[[:space:]]+[0-9a-f]+[[:space:]]+[0-9]+[[:space:]]+[^[:space:]]+$/ { print $3 }'
-}
-system_only() {
-  local file=$1 allowed=$2 d
-  for d in $(dlls "$file"); do
-    echo "$d" | grep -q -x -E "$allowed|kernel32\.dll|msvcrt\.dll|ucrtbase\.dll|api-ms-win-crt-.*\.dll" ||
-      fail "$(basename "$file") imports from $d"
-  done
-}
 
 want=$(def_exports "$def" | sort)
 have=$(exports "$lib")
@@ -46,7 +22,7 @@ have=$(exports "$lib")
   fail "zeley8.dll exports (name, ordinal) differ from $def:"
   diff <(echo "$want") <(echo "$have") || true
 }
-"$objdump" -p "$lib" | grep -q -E '^Name[[:space:]]+[0-9a-f]+ zeley8\.dll$' || fail "export directory does not name zeley8.dll"
+[ "$(export_name "$lib")" = zeley8.dll ] || fail "export directory does not name zeley8.dll"
 
 dlls "$lib" | grep -q -x zelcore.dll || fail "zeley8.dll does not import zelcore.dll: $(dlls "$lib" | xargs)"
 core_imports=$(imports_from "$lib" zelcore.dll)
@@ -57,7 +33,7 @@ system_only "$lib" 'zelcore\.dll'
 system_only "$core" ''
 
 for program in "$@"; do
-  system_only "$program" 'zeley8\.dll|zelcore\.dll|version\.dll'
+  system_only "$program" 'zeley8\.dll|zelmodel\.dll|zelcore\.dll|version\.dll'
 done
 
 [ $failed -eq 0 ] && echo "PE exports and imports as expected"

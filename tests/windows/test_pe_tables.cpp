@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The export and import tables of zeley8.dll as the loader mapped them, and
-// the modules this test program actually bound to.
+// The export and import tables of zeley8.dll as the loader mapped them, the
+// import tables of zeley8.dll and zelmodel.dll, and the modules this test
+// program actually bound to.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,6 +18,7 @@
 #include "target.h"
 #include "zelcore_double.h"
 #include "zeley8.h"
+#include "zelmodel.h"
 
 namespace {
 
@@ -213,9 +215,11 @@ bool system_dll(const std::string &name)
     return system.count(name) != 0 || name.rfind("api-ms-win-crt-", 0) == 0;
 }
 
-TEST(ImportTable, ZelcoreByNameAndSystemDllsOnly)
+// `module` imports ownGetFeature by name from zelcore.dll, bound to the
+// zelcore.dll loaded here, and nothing else but the system's DLLs.
+void expect_zelcore_by_name_and_system_dlls_only(const wchar_t *module)
 {
-    const Image image(L"zeley8.dll");
+    const Image image(module);
     ASSERT_TRUE(image.valid());
     const std::vector<Import> imports = imports_of(image);
     ASSERT_FALSE(imports.empty());
@@ -238,6 +242,16 @@ TEST(ImportTable, ZelcoreByNameAndSystemDllsOnly)
     EXPECT_TRUE(zelcore) << "zelcore.dll is not imported";
 }
 
+TEST(ImportTable, ZelcoreByNameAndSystemDllsOnly)
+{
+    expect_zelcore_by_name_and_system_dlls_only(L"zeley8.dll");
+}
+
+TEST(ImportTable, ZelmodelImportsZelcoreByNameAndSystemDllsOnly)
+{
+    expect_zelcore_by_name_and_system_dlls_only(L"zelmodel.dll");
+}
+
 // This program runs beside the double zelcore.dll and a copy of zeley8.dll:
 // the loader took both from the application directory, and zeley8.dll's
 // import is bound to the double.
@@ -258,6 +272,24 @@ TEST(ImportTable, TestProgramBindsTheDouble)
     EXPECT_EQ(value, 0x31C3u);
     EXPECT_EQ(zelcoreDoubleCalls(), calls + target::queries(1));
     EXPECT_EQ(zelcoreDoubleLastMask(), target::last_mask(1));
+}
+
+// zelmodel.dll too comes from the application directory, its import bound
+// to the double: binding a model asks the double for the processor's
+// features.
+TEST(ImportTable, TestProgramBindsZelmodelToTheDouble)
+{
+    const zelmParams crc32 = {0x04C11DB7, 0xFFFFFFFF, 0xFFFFFFFF, 32, 1, 1, {0, 0}};
+    zelmModel model;
+    const int64_t calls = zelcoreDoubleCalls();
+    ASSERT_EQ(zelmBind(&crc32, &model), zelOk);
+    EXPECT_GT(zelcoreDoubleCalls(), calls);
+    HMODULE lib = GetModuleHandleW(L"zelmodel.dll");
+    ASSERT_NE(lib, nullptr);
+    EXPECT_EQ(directory_of(lib), directory_of(nullptr));
+    uint64_t value = 0;
+    ASSERT_EQ(zelmCRC_8u(&model, reinterpret_cast<const uint8_t *>("123456789"), 9, &value), zelOk);
+    EXPECT_EQ(value, 0xCBF43926u);
 }
 
 // The entry point succeeds on thread notifications, and threads created and

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The version resources of zeley8.dll, zelcore.dll and zelcrc.exe, read back
-// from the files the way Explorer and installers read them.
+// The version resources of zeley8.dll, zelmodel.dll, zelcore.dll and
+// zelcrc.exe, read back from the files the way Explorer and installers read
+// them.  The release numbers and version text are those of the version
+// record of zeley8.dll, or of zelmodel.dll for its own resource.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "zeley8.h"
+#include "zelmodel.h"
 
 namespace {
 
@@ -86,17 +89,23 @@ struct Module {
     std::wstring path;
     DWORD type;
     const wchar_t *description;
+    const zelLibVersion *record;
 };
 
-// zeley8.dll as this program loaded it; the real zelcore.dll (the program
-// runs against a test double) and zelcrc.exe from the build's bin directory.
+// zeley8.dll and zelmodel.dll as this program loaded them; the real
+// zelcore.dll (the program runs against a test double) and zelcrc.exe from
+// the build's bin directory.
 std::vector<Module> modules()
 {
     const std::wstring bin = widen(ZEL_TEST_BIN_DIR) + L"/";
+    const zelLibVersion *zeley8 = zeleGetLibVersion();
+    const zelLibVersion *zelmodel = zelmGetLibVersion();
     return {
-        {L"zeley8.dll", loaded_module_path(L"zeley8.dll"), VFT_DLL, L"zeley8.dll is an zelE dynamic library"},
-        {L"zelcore.dll", bin + L"zelcore.dll", VFT_DLL, L"zelcore.dll is the zelE processor-feature library"},
-        {L"zelcrc.exe", bin + L"zelcrc.exe", VFT_APP, L"zelcrc.exe computes CRCs with zeley8"},
+        {L"zeley8.dll", loaded_module_path(L"zeley8.dll"), VFT_DLL, L"zeley8.dll is an zelE dynamic library", zeley8},
+        {L"zelmodel.dll", loaded_module_path(L"zelmodel.dll"), VFT_DLL,
+         L"zelmodel.dll: CRCs of every model of widths 1 to 64", zelmodel},
+        {L"zelcore.dll", bin + L"zelcore.dll", VFT_DLL, L"zelcore.dll is the zelE processor-feature library", zeley8},
+        {L"zelcrc.exe", bin + L"zelcrc.exe", VFT_APP, L"zelcrc.exe computes CRCs with zeley8", zeley8},
     };
 }
 
@@ -107,9 +116,9 @@ std::string narrow(const std::wstring &s)
 
 TEST(VersionResource, FixedFileInfo)
 {
-    const zelLibVersion *v = zeleGetLibVersion();
     for (Module &m : modules()) {
         SCOPED_TRACE(narrow(m.file));
+        const zelLibVersion *v = m.record;
         VersionInfo info(m.path);
         ASSERT_TRUE(info.present()) << "no version resource in " << narrow(m.path);
         const VS_FIXEDFILEINFO *f = info.fixed();
@@ -134,9 +143,9 @@ TEST(VersionResource, FixedFileInfo)
 
 TEST(VersionResource, Strings)
 {
-    const std::wstring version_text = widen(zeleGetLibVersion()->version);
     for (Module &m : modules()) {
         SCOPED_TRACE(narrow(m.file));
+        const std::wstring version_text = widen(m.record->version);
         VersionInfo info(m.path);
         ASSERT_TRUE(info.present()) << "no version resource in " << narrow(m.path);
         EXPECT_EQ(info.string_value(L"FileVersion"), L"2022,0,0,1");

@@ -9,8 +9,10 @@
 
 #include <stdint.h>
 
-#if defined(_WIN32)
+#if defined(_WIN32) && defined(ZELCORE_BUILDING)
 #  define ZELCORE_DOUBLE_API __declspec(dllexport)
+#elif defined(_WIN32)
+#  define ZELCORE_DOUBLE_API __declspec(dllimport) /* as zelcore.h declares ownGetFeature */
 #else
 #  define ZELCORE_DOUBLE_API __attribute__((visibility("default")))
 #endif
