@@ -55,14 +55,16 @@ public:
     // `len` bytes copied so that they start right after the leading guard.
     uint8_t *at_start(const uint8_t *msg, size_t len)
     {
-        std::memcpy(first(), msg, len);
+        if (len != 0)  // msg may be null then
+            std::memcpy(first(), msg, len);
         return first();
     }
     // `len` bytes copied so that they end right before the trailing guard.
     uint8_t *at_end(const uint8_t *msg, size_t len)
     {
         uint8_t *p = first() + usable_ - len;
-        std::memcpy(p, msg, len);
+        if (len != 0)
+            std::memcpy(p, msg, len);
         return p;
     }
     // Makes the usable pages read-only (or writable again).

@@ -14,10 +14,12 @@
 
 namespace zelcrc {
 
-// The CRC of what `input` holds, as far as `extent` reaches; throws
-// InputError (zel::Error for what the library refuses, such as a fixed
-// function's input beyond its length limit).
-uint64_t crc_of_input(Reader &input, const Selection &crc, const Extent &extent);
+// The CRC of what `input` holds, as far as `extent` reaches, read by `jobs`
+// threads at once (0: as many as its size and the processor's cores are
+// worth; only a regular file is read by more than one); throws InputError
+// (zel::Error for what the library refuses, such as a fixed function's
+// input beyond its length limit).
+uint64_t crc_of_input(Reader &input, const Selection &crc, const Extent &extent, unsigned jobs);
 
 // Runs `work` on one input; reports an error of that input (open, read,
 // memory, or what the library refuses) with its name and gives false, so

@@ -5,10 +5,27 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 #include "platform.h"
 
 namespace zelcrc {
+
+namespace {
+
+constexpr std::align_val_t page_alignment{4096};
+
+} // namespace
+
+ReadBuffer::ReadBuffer(size_t size)
+    : data_(static_cast<uint8_t *>(::operator new(size, page_alignment))), size_(size)
+{
+}
+
+void ReadBuffer::Free::operator()(uint8_t *data) const
+{
+    ::operator delete(data, page_alignment);
+}
 
 std::string name_of(const Input &input)
 {
@@ -30,10 +47,13 @@ Reader::Reader(const Input &input, std::optional<uint64_t> max_bytes)
         break;
     case Input::Kind::file:
         owned_.reset(open_for_reading(input.value));
+        if (!owned_ && errno == ENOENT)
+            throw MissingInput(input.value + ": " + std::strerror(errno));
         if (!owned_)
             throw InputError(input.value + ": " + std::strerror(errno));
         stream_ = owned_.get();
         size_ = regular_file_size(stream_);
+        regular_ = size_.has_value();
         break;
     }
     if (size_ || max_bytes)
@@ -55,6 +75,15 @@ size_t Reader::read(std::span<uint8_t> buffer)
     }
     left_ -= count;
     return count;
+}
+
+void Reader::read_at(std::span<uint8_t> buffer, uint64_t offset) const
+{
+    const std::optional<size_t> count = zelcrc::read_at(stream_, buffer, offset);
+    if (!count)
+        throw InputError(name_ + ": " + std::strerror(errno));
+    if (*count < buffer.size())
+        throw InputError(name_ + ": shorter than when opened");
 }
 
 } // namespace zelcrc

@@ -35,6 +35,9 @@ rhash --crc32):
                            or crc24c (0x1B2B117)
 
 Input:
+  -j, --jobs=N           read a large file in N pieces at once, each by a
+                           thread of its own (default: from the file's size
+                           and the processor's cores; 1 for other inputs)
   -s, --string=TEXT      the bytes of TEXT, named "TEXT" (may be repeated)
       --max-bytes=N      at most N bytes of each input; N may end in K, M,
                            G or T (powers of 1024)
@@ -55,7 +58,17 @@ the width), two blanks and the name, escaped as sha256sum escapes it.
   -c, --check            read lists of CRCs (lines as printed, with or
                            without --tag) and check them; untagged lines
                            take the CRC chosen above, and lines that record
-                           no --bits or --max-bytes those given here
+                           no --bits or --max-bytes those given here;
+                           also reads rhash --bsd lines, 'CRC32 (FILE) =
+                           CRC', and rhash's SFV lines, 'FILE CRC'; lines
+                           starting with # or ; are comments
+
+With -c (as sha256sum -c):
+      --ignore-missing   pass over listed files that do not exist
+      --quiet            print no OK lines
+      --status           print nothing; the exit status tells
+      --strict           fail a list holding lines that cannot be read
+  -w, --warn             name each line that cannot be read
 
 Other modes:
       --list             the catalogue: name, aliases, parameters, check
@@ -70,7 +83,7 @@ be read or held in memory (the other inputs are still done), 2 bad usage.
 
 enum Id : int {
     id_poly = 256, id_init, id_fixed, id_max_bytes, id_bits, id_bits_lsb_first, id_tag, id_list, id_self_test,
-    id_version,
+    id_version, id_ignore_missing, id_quiet, id_status, id_strict,
 };
 
 constexpr option long_options[] = {
@@ -83,7 +96,13 @@ constexpr option long_options[] = {
     {"bits", required_argument, nullptr, id_bits},
     {"bits-lsb-first", required_argument, nullptr, id_bits_lsb_first},
     {"tag", no_argument, nullptr, id_tag},
+    {"jobs", required_argument, nullptr, 'j'},
     {"check", no_argument, nullptr, 'c'},
+    {"ignore-missing", no_argument, nullptr, id_ignore_missing},
+    {"quiet", no_argument, nullptr, id_quiet},
+    {"status", no_argument, nullptr, id_status},
+    {"strict", no_argument, nullptr, id_strict},
+    {"warn", no_argument, nullptr, 'w'},
     {"list", no_argument, nullptr, id_list},
     {"self-test", no_argument, nullptr, id_self_test},
     {"version", no_argument, nullptr, id_version},
@@ -111,23 +130,32 @@ uint64_t parse_hex(int id, std::string_view text, int max_bits)
     return *value;
 }
 
-// A count with an optional binary suffix: 1G is 2^30.
-uint64_t parse_count(int id, std::string_view text, bool suffixes)
+// A count of at most `most` with an optional binary suffix: 1G is 2^30.
+uint64_t parse_count(int id, std::string_view text, bool suffixes, uint64_t most = UINT64_MAX)
 {
     constexpr std::string_view units = "KMGT";
+    std::string_view digits = text;
     int shift = 0;
-    if (suffixes && !text.empty()) {
-        const size_t unit = units.find(static_cast<char>(text.back()));
+    if (suffixes && !digits.empty()) {
+        const size_t unit = units.find(static_cast<char>(digits.back()));
         if (unit != std::string_view::npos) {
             shift = 10 * static_cast<int>(unit + 1);
-            text.remove_suffix(1);
+            digits.remove_suffix(1);
         }
     }
-    const std::optional<uint64_t> value = parse_unsigned(text, 10);
-    if (!value || *value > (UINT64_MAX >> shift))
+    const std::optional<uint64_t> value = parse_unsigned(digits, 10);
+    if (!value && !out_of_range(digits, 10))
         throw UsageError(option_name(id) + " needs a whole number" + (suffixes ? ", with K, M, G or T after it," : "") +
                          " not " + quoted(text));
+    if (!value || *value > (most >> shift))
+        throw UsageError(option_name(id) + " " + quoted(text) + " is out of range: the most is " +
+                         std::to_string(most));
     return *value << shift;
+}
+
+bool means_something_only_when_checking(int id)
+{
+    return id == id_ignore_missing || id == id_quiet || id == id_status || id == id_strict || id == 'w';
 }
 
 // Why the option `second` cannot follow `first`.
@@ -161,6 +189,7 @@ private:
     bool help_ = false;
     bool has_text_ = false;
     int extent_id_ = 0;
+    int check_only_id_ = 0; // the first option that means something with -c only
 };
 
 void Parser::set_mode(Mode mode, int id)
@@ -203,7 +232,16 @@ void Parser::take(int id, const char *value)
             extent_id_ = id;
             break;
         case id_tag: options_.tag = true; break;
+        case 'j':
+            options_.jobs = static_cast<unsigned>(parse_count(id, value, false, max_jobs));
+            require(options_.jobs > 0, "--jobs needs 1 thread or more");
+            break;
         case 'c': set_mode(Mode::check, id); break;
+        case id_ignore_missing: options_.ignore_missing = true; break;
+        case id_strict: options_.strict = true; break;
+        case id_quiet: options_.verbosity = Verbosity::quiet; break;
+        case id_status: options_.verbosity = Verbosity::status; break;
+        case 'w': options_.verbosity = Verbosity::warn; break;
         case id_list: set_mode(Mode::list, id); break;
         case id_self_test: set_mode(Mode::self_test, id); break;
         case id_version: set_mode(Mode::version, id); break;
@@ -212,6 +250,8 @@ void Parser::take(int id, const char *value)
     } catch (const BadValue &error) {
         throw UsageError(option_name(id) + ": " + error.what());
     }
+    if (check_only_id_ == 0 && means_something_only_when_checking(id))
+        check_only_id_ = id;
 }
 
 void Parser::take_operand(const std::string &arg)
@@ -238,11 +278,13 @@ Options Parser::finish()
     const Mode mode = options_.mode;
     if (mode == Mode::list || mode == Mode::self_test || mode == Mode::version)
         require(options_.inputs.empty() && !options_.crc_chosen && !options_.tag && !extent_id_ &&
-                    !options_.extent.max_bytes,
+                    !options_.extent.max_bytes && options_.jobs == 0 && check_only_id_ == 0,
                 option_name(mode_id_) + " takes no other arguments");
     if (mode == Mode::check) {
         require(!options_.tag, "--tag means nothing when checking");
         require(!has_text_, "--string means nothing when checking: give the lists as files");
+    } else {
+        require(check_only_id_ == 0, option_name(check_only_id_) + " means nothing without -c");
     }
     // When checking, the CRC chosen is for untagged lines only; each line's
     // CRC is judged as it is read.
@@ -283,7 +325,7 @@ Options parse_arguments(std::vector<std::string> args)
     int id;
     // "-": operands come back in place (as 1), so inputs keep their order
     // among --string; ":": a missing value is told apart from an unknown option.
-    while ((id = getopt_long(argc, argv.data(), "-:m:s:ch", long_options, nullptr)) != -1) {
+    while ((id = getopt_long(argc, argv.data(), "-:m:s:j:chw", long_options, nullptr)) != -1) {
         if (id == '?')
             throw UsageError(optopt != 0 ? "unknown option -- " + quoted(std::string(1, static_cast<char>(optopt)))
                                          : "unknown or ambiguous option " + quoted(argv[optind - 1]));

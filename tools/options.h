@@ -35,6 +35,13 @@ struct Extent {
     bool bits_lsb_first = false;  // numbered as the fixed functions' bit-string exports do
 };
 
+// What -c prints: --status nothing, --quiet no OK lines, --warn also a
+// message for each line it cannot read.  The last of them given counts.
+enum class Verbosity { status, quiet, normal, warn };
+
+// -j: at most this many threads for one input.
+inline constexpr unsigned max_jobs = 1024;
+
 struct Options {
     Mode mode = Mode::compute;
     Selection crc = default_selection();
@@ -42,6 +49,11 @@ struct Options {
     std::vector<Input> inputs; // in command-line order; none: standard input
     Extent extent;
     bool tag = false;
+    unsigned jobs = 0; // -j; 0: chosen for each input from its size
+    // -c only
+    Verbosity verbosity = Verbosity::normal;
+    bool strict = false;         // a line that cannot be read fails the list
+    bool ignore_missing = false; // a listed file that does not exist is passed over
 };
 
 // Why `extent` cannot apply to `crc`, named `crc_name` in the message; none

@@ -17,16 +17,23 @@ EscapedName escape(std::string_view name)
     return result;
 }
 
-std::string unescape(std::string_view text)
+std::optional<std::string> unescape(std::string_view text, std::string_view literal)
 {
     std::string name;
     for (size_t i = 0; i < text.size(); i++) {
-        if (text[i] == '\\' && i + 1 < text.size()) {
-            const char next = text[++i];
-            name += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
-        } else {
+        if (text[i] != '\\') {
             name += text[i];
+            continue;
         }
+        if (++i == text.size())
+            return std::nullopt;
+        const char next = text[i];
+        if (next == 'n' || next == 'r')
+            name += next == 'n' ? '\n' : '\r';
+        else if (next == '\\' || literal.find(next) != std::string_view::npos)
+            name += next;
+        else
+            return std::nullopt;
     }
     return name;
 }

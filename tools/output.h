@@ -23,8 +23,10 @@ struct EscapedName {
 };
 EscapedName escape(std::string_view name);
 
-// The inverse of escape, for a line that started with \.
-std::string unescape(std::string_view text);
+// The inverse of escape, for a line that started with \: none for a
+// backslash before anything but \, n, r and the characters of `literal`
+// (which stand for themselves), or at the end.
+std::optional<std::string> unescape(std::string_view text, std::string_view literal = {});
 
 // "cbf43926  NAME", or with --tag "CRC-32/ISO-HDLC (NAME) = cbf43926", the
 // label followed by what of the input counted when not all of it:

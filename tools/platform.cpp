@@ -4,6 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+
 #ifdef _WIN32
 #  include <fcntl.h>
 #  include <io.h>
@@ -68,7 +71,19 @@ void set_binary_mode(std::FILE *stream)
 
 std::FILE *open_for_reading(const std::string &name)
 {
-    return _wfopen(wide(name).c_str(), L"rb");
+    const std::wstring path = wide(name);
+    std::FILE *file = _wfopen(path.c_str(), L"rb");
+    if (file != nullptr)
+        return file;
+    // Windows refuses a directory as it refuses a file it may not read.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        errno = EISDIR;
+    // A wildcard that matched nothing is passed on as written, as by a
+    // POSIX shell; no file has such a name.
+    if (errno == EINVAL && name.find_first_of("*?") != std::string::npos)
+        errno = ENOENT;
+    return nullptr;
 }
 
 std::optional<uint64_t> regular_file_size(std::FILE *file)
@@ -77,6 +92,30 @@ std::optional<uint64_t> regular_file_size(std::FILE *file)
     if (_fstat64(_fileno(file), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG)
         return std::nullopt;
     return static_cast<uint64_t>(status.st_size);
+}
+
+std::optional<size_t> read_at(std::FILE *file, std::span<uint8_t> buffer, uint64_t offset)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    size_t done = 0;
+    while (done < buffer.size()) {
+        // The offset of a synchronous read, given in its OVERLAPPED.
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(offset + done);
+        at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(buffer.size() - done, DWORD{1} << 30));
+        DWORD got = 0;
+        if (!ReadFile(handle, buffer.data() + done, want, &got, &at)) {
+            if (GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            errno = EIO;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
 }
 
 #else
@@ -109,6 +148,23 @@ std::optional<uint64_t> regular_file_size(std::FILE *file)
     if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return static_cast<uint64_t>(status.st_size);
+}
+
+std::optional<size_t> read_at(std::FILE *file, std::span<uint8_t> buffer, uint64_t offset)
+{
+    size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t got = pread(fileno(file), buffer.data() + done, buffer.size() - done,
+                                  static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
 }
 
 #endif

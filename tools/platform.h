@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,11 +23,17 @@ int terminal_columns(std::FILE *stream);
 // Stops Windows from translating line ends on `stream`; nothing elsewhere.
 void set_binary_mode(std::FILE *stream);
 
-// fopen(name, "rb") for a UTF-8 name; null with errno set on failure.
+// fopen(name, "rb") for a UTF-8 name; null with errno set on failure,
+// EISDIR for a directory.
 std::FILE *open_for_reading(const std::string &name);
 
 // Size of the open file when it is a regular file.
 std::optional<uint64_t> regular_file_size(std::FILE *file);
+
+// pread: up to buffer.size() bytes of the open file at `offset`, fewer only
+// at its end, leaving the stream where it is; callable from several threads
+// at once.  None with errno set on failure.
+std::optional<size_t> read_at(std::FILE *file, std::span<uint8_t> buffer, uint64_t offset);
 
 #ifdef _WIN32
 // The command line as UTF-8, and the console set to show UTF-8.

@@ -67,7 +67,10 @@ std::map<std::string, std::string, std::less<>> split_fields(std::string_view te
             end = closing_quote(text, equals + 1);
             if (end == std::string_view::npos)
                 throw BadValue("the value of " + key + "= lacks its closing quote");
-            value = unescape(text.substr(equals + 2, end - equals - 2));
+            const auto unescaped = unescape(text.substr(equals + 2, end - equals - 2), "\"");
+            if (!unescaped)
+                throw BadValue("the value of " + key + "= holds an escape other than \\\\, \\\", \\n and \\r");
+            value = *unescaped;
             end++;
         } else {
             end = std::min(text.find_first_of(" \t", equals), text.size());
@@ -138,9 +141,9 @@ Selection parse_notation(std::string_view text)
     zel::Model &model = selection.model;
     const std::string &width_text = fields.find("width")->second;
     const std::optional<uint64_t> width = parse_unsigned(width_text, 10);
-    if (!width)
+    if (!width && !out_of_range(width_text, 10))
         throw BadValue("width= needs a whole number, not " + quoted(width_text));
-    if (*width < 1 || *width > 64)
+    if (!width || *width < 1 || *width > 64)
         throw BadValue("width=" + width_text + ": the library takes widths 1 to 64");
     model.width = static_cast<int>(*width);
     model.poly = parse_number("poly", fields.find("poly")->second);
@@ -168,6 +171,15 @@ Selection parse_notation(std::string_view text)
     if (name != fields.end())
         selection.label += " name=" + quoted_value(name->second);
     return selection;
+}
+
+// A CRC in the library's convention: `poly` with its x^n term, most
+// significant bit first, no reflection, no final XOR.  The catalogue's
+// notation leaves out the x^n term.
+zel::Model library_convention_model(uint64_t poly, uint64_t init)
+{
+    const int degree = std::bit_width(poly) - 1;
+    return zel::make_model({}, degree, poly ^ uint64_t{1} << degree, init, false, false, 0);
 }
 
 Selection of_model(const zel::Model &model)
@@ -219,9 +231,7 @@ Selection select_library_poly(uint64_t poly, std::string_view poly_text, uint32_
     if (degree < 32 && init >> degree != 0)
         throw BadValue("--init 0x" + hex_digits(init, std::bit_width(init)) + " has more bits than --poly's degree " +
                        std::to_string(degree));
-    // The catalogue's notation leaves out the x^n term.
-    const zel::Model model =
-        zel::make_model({}, degree, poly ^ uint64_t{1} << degree, init, false, false, 0);
+    const zel::Model model = library_convention_model(poly, init);
     return {model, nullptr, notation(model)};
 }
 
@@ -229,7 +239,7 @@ Selection select_fixed(std::string_view name)
 {
     for (const zel::FixedCrc &fixed : zel::fixed_crcs)
         if (same_ignoring_case(fixed.name(), name))
-            return {zel::Model{}, &fixed, std::string(fixed.name())};
+            return {library_convention_model(fixed.poly(), 0), &fixed, std::string(fixed.name())};
     throw BadValue("unknown fixed function " + quoted(name) + ": choose crc16, crc24a, crc24b or crc24c");
 }
 
@@ -248,8 +258,8 @@ size_t label_end(std::string_view line)
             at = closing_quote(line, at);
             if (at == std::string_view::npos)
                 return at;
-        } else if (line.substr(at).starts_with(" (")) {
-            return at;
+        } else if (line[at] == '(') {
+            return at > 0 && line[at - 1] == ' ' ? at - 1 : at;
         }
     }
     return std::string_view::npos;
@@ -270,6 +280,13 @@ std::optional<uint64_t> parse_unsigned(std::string_view digits, int base)
     if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size())
         return std::nullopt;
     return value;
+}
+
+bool out_of_range(std::string_view digits, int base)
+{
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, base);
+    return error == std::errc::result_out_of_range && end == digits.data() + digits.size();
 }
 
 std::string quoted(std::string_view text)

@@ -23,8 +23,8 @@ public:
 };
 
 struct Selection {
-    zel::Model model{};                 // when fixed is null
-    const zel::FixedCrc *fixed = nullptr;
+    zel::Model model{};                 // for a fixed function, the model it computes
+    const zel::FixedCrc *fixed = nullptr; // computed through this fixed function when set
     std::string label;                  // names the CRC in --tag lines
 
     int width() const;
@@ -52,8 +52,8 @@ Selection select_fixed(std::string_view name);
 // or parameters.  Throws BadValue.
 Selection select_by_label(std::string_view label);
 
-// Where a --tag line's label ends: at the first " (" outside a quoted
-// value; npos when there is none.
+// Where a --tag line's label ends: at the first "(" outside a quoted
+// value, less one blank before it; npos when there is none.
 size_t label_end(std::string_view line);
 
 // "width=16 poly=0x1021 init=0xffff refin=false refout=false xorout=0x0000",
@@ -63,6 +63,10 @@ std::string notation(const zel::Model &model);
 // The number `digits` spells in `base`, with nothing around it; none on
 // overflow.  Shared by the parsers of options, parameters and -c lines.
 std::optional<uint64_t> parse_unsigned(std::string_view digits, int base);
+
+// Whether `digits` spells a number in `base` too large for 64 bits: a
+// message then says "out of range" rather than what a number looks like.
+bool out_of_range(std::string_view digits, int base);
 
 // 'text', quoted for a message.
 std::string quoted(std::string_view text);

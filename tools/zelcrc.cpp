@@ -4,8 +4,10 @@
 // library's C++ layer, in the formats of sha256sum and its kin: print,
 // --tag, -c.  See print_usage (options.cpp) for the command line.
 #include <algorithm>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -58,7 +60,7 @@ Status compute(const Options &options)
     for (const Input &input : inputs_or_standard_input(options)) {
         const bool done = done_or_reported(name_of(input), [&] {
             Reader reader(input, options.extent.max_bytes);
-            const uint64_t value = crc_of_input(reader, options.crc, options.extent);
+            const uint64_t value = crc_of_input(reader, options.crc, options.extent, options.jobs);
             std::fputs(sum_line(options.crc, options.extent, value, reader.name(), options.tag).c_str(), stdout);
         });
         status = done ? status : status_failed;
@@ -85,7 +87,7 @@ int run_main(std::vector<std::string> args)
     try {
         const Status status = run(parse_arguments(std::move(args)));
         if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-            report("cannot write to standard output");
+            report(std::string("cannot write to standard output: ") + std::strerror(errno));
             return status_failed;
         }
         return status;
@@ -103,6 +105,12 @@ int run_main(std::vector<std::string> args)
 } // namespace zelcrc
 
 #ifdef _WIN32
+// The C runtime expands wildcards in the command line, as a POSIX shell
+// does: cmd and PowerShell pass *.txt on as it is written.
+extern "C" {
+int _dowildcard = -1;
+}
+
 int wmain(int argc, wchar_t **argv)
 {
     return zelcrc::run_main(zelcrc::utf8_arguments(argc, argv));

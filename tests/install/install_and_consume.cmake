@@ -63,6 +63,7 @@ expect_run_path(${prefix}/${LIBDIR}/libzelmodel.so.1 "$ORIGIN")
 # libzelmodel needs libzelcore, and no libzeley8 or C++ runtime.
 needed_libraries(${prefix}/${LIBDIR}/libzelmodel.so.1 needed)
 list(REMOVE_ITEM needed libc.so.6)
+list(FILTER needed EXCLUDE REGEX "^lib(a|ub|t)san\\.so")  # an instrumented build's runtimes
 if(NOT needed STREQUAL "libzelcore.so.1")
   message(FATAL_ERROR "libzelmodel.so.1 needs ${needed}, not libzelcore.so.1 alone (and the C library)")
 endif()

@@ -14,6 +14,7 @@ python3-crcmod for byte-stream CRCs, and the definition of a CRC over bits
 (below) for --bits."""
 
 import fcntl
+import hashlib
 import os
 import platform
 import pty
@@ -233,13 +234,31 @@ CASES = [
     Case(["--bits", "8", "--fixed", "crc16"], status=2, err="--bits-lsb-first", id="bits with fixed"),
     Case(["--bits-lsb-first", "8"], status=2, err="--bits-lsb-first needs --fixed", id="lsb without fixed"),
     Case(["--max-bytes", "1X"], status=2, err="--max-bytes needs a whole number", id="bad size"),
+    Case(["--max-bytes", "1.5K"], status=2, err="K, M, G or T after it, not '1.5K'\n", id="bad size quoted whole"),
+    Case(["--max-bytes", "16777216T"], status=2, err="--max-bytes '16777216T' is out of range: the most is "
+         "18446744073709551615", id="size out of range by suffix"),
+    Case(["--bits", "18446744073709551616"], status=2, err="--bits '18446744073709551616' is out of range",
+         id="count out of range"),
+    Case(["--max-bytes", "18446744073709551615", "digits"], f"{CRC32_DIGITS}  digits\n", id="size at the most"),
+    Case(["-m", "width=99999999999999999999 poly=0x1 init=0 refin=false refout=false xorout=0"], status=2,
+         err="width=99999999999999999999: the library takes widths 1 to 64", id="width out of range"),
+    Case(["-m", MODEL_24 + ' name="a\\qb"'], status=2, err="name= holds an escape other than", id="bad escape in name"),
+    Case(["-j", "0"], status=2, err="--jobs needs 1 thread or more", id="no jobs"),
+    Case(["-j", "1025"], status=2, err="--jobs '1025' is out of range: the most is 1024", id="too many jobs"),
+    Case(["-j", "3", "digits"], f"{CRC32_DIGITS}  digits\n", id="jobs on a small file"),
+    Case(["-j", "4", "-"], f"{CRC32_DIGITS}  -\n", stdin=DIGITS, id="jobs on standard input"),
+    Case(["--quiet", "digits"], status=2, err="--quiet means nothing without -c", id="quiet without check"),
+    Case(["digits", "--ignore-missing", "-w"], status=2, err="--ignore-missing means nothing without -c",
+         id="ignore missing without check"),
+    Case(["--list", "--status"], status=2, err="--list takes no other arguments", id="list with status"),
     Case(["--list", "digits"], status=2, err="--list takes no other arguments", id="list with input"),
     Case(["-c", "--tag"], status=2, err="--tag means nothing when checking", id="check with tag"),
     Case(["--self-test", "--list"], status=2, err="exclude each other", id="two modes"),
     # unreadable inputs
     Case(["missing", "digits"], f"{CRC32_DIGITS}  digits\n", status=1, err="missing: No such file or directory",
          id="missing file goes on"),
-    Case(["directory"], status=1, err="directory: ", posix=True, id="directory"),
+    Case(["directory", "digits"], f"{CRC32_DIGITS}  digits\n", status=1, err="zelcrc: directory: Is a directory\n",
+         id="directory"),
 ]
 
 
@@ -534,6 +553,124 @@ def test_check_reports_every_failure(work, tmp_path):
                         r"zelcrc: WARNING: 1 computed CRC did NOT match\n", log), log
 
 
+# Lists checked by sha256sum -c and by zelcrc -c side by side, each list
+# written twice from one template: {S} and {H} the sums of digits and hello
+# (SHA-256, CRC-32), {B} a wrong sum, {T} the tag (SHA256, CRC-32).  A row
+# holds one template per list and the options; "-" reads the list from
+# standard input.  With bom, zelcrc's lists start with a UTF-8 byte-order
+# mark and sha256sum's do not: zelcrc takes the first line all the same.
+@dataclass
+class ListRow:
+    id: str
+    lists: list
+    options: list = field(default_factory=list)
+    bom: bool = False
+    stdin: str = ""
+
+
+LIST_ROWS = [
+    ListRow("ok mismatch missing", ["{S}  digits\n{B}  hello\n{S}  missing\n{H} *hello\n"]),
+    ListRow("byte-order mark", ["{S}  digits\n{B}  hello\n"], bom=True),
+    ListRow("comment", ["# {B}  digits\n{S}  digits\n #{S}  digits\n"]),
+    ListRow("leading blanks", ["  \t{S}  digits\n \\{H}  hello\n"]),
+    ListRow("one blank", ["{S} digits\n{H}\thello\n"]),
+    ListRow("one blank after two", ["{S}  digits\n{H} hello\n"]),
+    ListRow("two blanks after one", ["{S} digits\n{H}  hello\n"]),
+    ListRow("form kept across lists", ["{S}  digits\n", "{H} hello\n"]),
+    ListRow("tags", ["{T} (digits) = {S}\n{T}(hello)= {H}\n{T} (digits)   =\t{B}\n {T} (hello) = {H}\n"
+                     "{T} (digits) {S}\n"]),
+    ListRow("bad escapes", ["\\{S}  dig\\its\n\\{S}  digits\\\n\\{S}  digits\n\\{T} (hello\\) = {H}\n"]),
+    ListRow("blank lines and CRLF", ["{S}  digits\r\n   \n\n\t\r\n"]),
+    ListRow("short and long sums", ["{S}0  digits\n{S}  digits\n{T} (hello) = {H}0\n"]),
+    ListRow("no lines", ["junk\n", "{S}  digits\n"]),
+    ListRow("quiet", ["{S}  digits\n{B}  hello\n{S}  missing\n"], ["--quiet"]),
+    ListRow("status", ["{S}  digits\n{B}  hello\nx\n"], ["--status"]),
+    ListRow("status ok", ["{S}  digits\nx\n"], ["--status"]),
+    ListRow("status missing", ["{S}  missing\n"], ["--status"]),
+    ListRow("status no lines", ["x\n"], ["--status"]),
+    ListRow("strict", ["x\n{S}  digits\n", "{H}  hello\n"], ["--strict"]),
+    ListRow("warn", ["x\n# c\n\n{S}  digits\n{S}  dig\n"], ["--warn"]),
+    ListRow("warn then quiet", ["x\n{S}  digits\n{B}  hello\n"], ["-w", "--quiet"]),
+    ListRow("quiet then warn", ["x\n{S}  digits\n"], ["--quiet", "-w"]),
+    ListRow("status then warn", ["x\n{S}  digits\n"], ["--status", "--warn"]),
+    ListRow("warn then status", ["x\n{S}  digits\n"], ["--warn", "--status"]),
+    ListRow("ignore missing", ["{S}  missing\n{S}  digits\n"], ["--ignore-missing"]),
+    ListRow("ignore missing only", ["{S}  missing\n"], ["--ignore-missing"]),
+    ListRow("ignore missing status", ["{S}  missing\n"], ["--ignore-missing", "--status"]),
+    ListRow("ignore missing strict", ["{S}  missing\nx\n{B}  hello\n"], ["--ignore-missing", "--strict"]),
+    ListRow("standard input", ["-"], stdin="{S}  -\n{S}  digits\n"),
+    ListRow("dash in a file", ["{S}  -\n"], stdin=""),
+]
+
+
+def sums(digest, tag):
+    def fill(template):
+        return (template.replace("{S}", digest(DIGITS)).replace("{H}", digest(b"hello\n"))
+                .replace("{B}", "0" * len(digest(b""))).replace("{T}", tag))
+    return fill
+
+
+def normalized(text):
+    """Messages of either tool in the same words; names unquoted."""
+    text = text.replace("\r\n", "\n").replace("sha256sum: ", "zelcrc: ").replace("'", "")
+    return text.replace("SHA256 checksum", "CRC").replace("checksum", "CRC")
+
+
+def run_check(command, row, fill, tmp_path, bom):
+    args = []
+    for i, template in enumerate(row.lists):
+        if template == "-":
+            args.append("-")
+            continue
+        (tmp_path / f"list{i}").write_bytes(("\ufeff" if bom else "").encode() + fill(template).encode())
+        args.append(str(tmp_path / f"list{i}"))
+    result = subprocess.run(command + row.options + args, input=fill(row.stdin).encode(), cwd=tmp_path,
+                            capture_output=True, timeout=60)
+    return result.returncode, normalized(result.stdout.decode()), normalized(result.stderr.decode())
+
+
+@pytest.mark.skipif(not shutil.which("sha256sum"), reason="needs GNU sha256sum")
+@pytest.mark.parametrize("row", LIST_ROWS, ids=[r.id for r in LIST_ROWS])
+def test_check_as_sha256sum(row, tmp_path):
+    (tmp_path / "digits").write_bytes(DIGITS)
+    (tmp_path / "hello").write_bytes(b"hello\n")
+    sha = sums(lambda data: hashlib.sha256(data).hexdigest(), "SHA256")
+    crc = sums(lambda data: f"{CRC32(data):08x}", "CRC-32")
+    want = run_check(["sha256sum", "-c"], row, sha, tmp_path, False)
+    got = run_check(TOOL + ["-c"], row, crc, tmp_path, row.bom)
+    assert got == want
+
+
+def test_check_reads_rhash_lists(work, tmp_path):
+    """rhash's default lines of CRC-32 (SFV: name first, after a header of
+    ; comments), its --bsd lines of CRC-32 and CRC-32C in one list, and its
+    default lines of CRC-32C (sha256sum's form) with -m: every line by its
+    own CRC, and a changed file fails in each."""
+    names = ["digits", "hello", "sp ace", "файл.bin", "big"]
+    def rhash(*options):
+        return subprocess.run(["rhash", *options, *names], cwd=work, capture_output=True, timeout=60,
+                              check=True).stdout
+    lists = {"sfv": rhash("--crc32"), "bsd": rhash("--bsd", "--crc32", "--crc32c"), "plain32c": rhash("--crc32c")}
+    assert lists["sfv"].startswith(b"; ") and b"CRC32C (digits) = e3069283" in lists["bsd"]
+    for name, text in lists.items():
+        (tmp_path / name).write_bytes(text)
+    checked = tmp_path / "checked"
+    checked.mkdir()
+    for name in names:
+        shutil.copy(work / name, checked / name)
+    def check(*args):
+        result = run(["-c", *args], cwd=checked)
+        return result.returncode, result.stdout.decode().replace("\r\n", "\n"), result.stderr
+    ok = "".join(f"{name}: OK\n" for name in names)
+    both = "".join(f"{name}: OK\n" * 2 for name in names)
+    assert check(str(tmp_path / "sfv"), str(tmp_path / "bsd")) == (0, ok + both, b"")
+    assert check("-m", "crc32c", str(tmp_path / "plain32c")) == (0, ok, b"")
+    (checked / "hello").write_bytes(b"changed\n")
+    for args in ([str(tmp_path / "sfv")], [str(tmp_path / "bsd")], ["-m", "CRC-32C", str(tmp_path / "plain32c")]):
+        status, out, _ = check(*args)
+        assert status == 1 and out.count("hello: FAILED\n") == (2 if "bsd" in args[-1] else 1), out
+
+
 def test_check_without_crc_lines(tmp_path):
     (tmp_path / "sums").write_text("hello\n")
     result = run(["-c", str(tmp_path / "sums")])
@@ -601,6 +738,16 @@ def test_endless_input_ends_at_max_bytes():
     assert result.stdout.decode() == f"{crc:08x}  /dev/zero\n"
 
 
+@posix_only
+def test_write_error_says_why(work):
+    """A full standard output, at the end or in the middle of many lines."""
+    for names in (["digits"], ["digits"] * 2000):
+        with open("/dev/full", "wb") as full:
+            result = subprocess.run(TOOL + names, cwd=work, stdout=full, stderr=subprocess.PIPE, timeout=60)
+        assert result.returncode == 1
+        assert result.stderr.decode() == "zelcrc: cannot write to standard output: No space left on device\n"
+
+
 # ---- memory -----------------------------------------------------------------
 
 def sanitized():
@@ -636,6 +783,87 @@ def test_input_fixed_streams_in_bounded_memory(tmp_path):
     assert result.stdout.decode() == f"{want:06x}  -\n{want:06x}  {path}\n"
     status, peak = map(int, result.stderr.split())
     assert status == 0 and peak < (64 << 20) // 1024  # KiB
+
+
+@pytest.mark.skipif(not ON_WINE, reason="on Windows the program expands wildcards, elsewhere the shell")
+def test_input_wildcards_expanded_on_windows(tmp_path):
+    """cmd and PowerShell pass *.txt on as written; a quoted one, and one
+    that matches nothing, stay as they are."""
+    for name, data in {"a.txt": DIGITS, "b.txt": b"hello\n", "c.bin": DIGITS}.items():
+        (tmp_path / name).write_bytes(data)
+    result = run(["*.txt", "c.b?n", "x *.txt", "none*.zz"], cwd=tmp_path)
+    lines = result.stdout.decode().replace("\r\n", "\n").splitlines()
+    assert set(lines[:2]) == {f"{CRC32_DIGITS}  a.txt", f"{CRC32(b'hello' + bytes([10])):08x}  b.txt"}
+    assert lines[2:] == [f"{CRC32_DIGITS}  c.bin"]
+    assert result.stderr.decode().replace("\r\n", "\n") == ("zelcrc: x *.txt: No such file or directory\n"
+                                                            "zelcrc: none*.zz: No such file or directory\n")
+
+
+# Sizes about the pages that cut a file into pieces and the 1 MiB blocks
+# each piece is read in; the last one above the size that gets two threads
+# without -j.
+PIECE_SIZES = [1, 4095, 4096, 4097, 3 * 4096 + 5, 1 << 20, (1 << 20) + 1, (5 << 20) + 777, (40 << 20) + 123]
+PIECE_MODELS = {
+    "CRC-32": CRC32,
+    "CRC-24/NR-A": crcmod.mkCrcFun(0x1864CFB, initCrc=0, rev=False, xorOut=0),
+    "CRC-64/XZ": Crcmod(64, 0x42F0E1EBA9EA3693, 2**64 - 1, True, True, 2**64 - 1).of,
+    "crc24c": crcmod.mkCrcFun(0x1B2B117, initCrc=0, rev=False, xorOut=0),  # --fixed
+}
+
+
+@pytest.fixture(scope="module")
+def piece_files(tmp_path_factory):
+    path = tmp_path_factory.mktemp("pieces")
+    generator = random.Random(13)
+    sizes = PIECE_SIZES + [generator.randrange(1, 12 << 20) for _ in range(4)]
+    files = {}
+    for size in sizes:
+        files[path / f"random-{size}"] = generator.randbytes(size)
+    for name, data in files.items():
+        name.write_bytes(data)
+    return files
+
+
+@pytest.mark.parametrize("model", PIECE_MODELS)
+def test_input_pieces_join_as_one_pass(model, piece_files):
+    """A file read in pieces by threads (-j, or by default for the largest)
+    gives crcmod's CRC of the whole, with --max-bytes too."""
+    oracle = PIECE_MODELS[model]
+    choice = ["--fixed", model] if model == "crc24c" else ["-m", model]
+    digits = (24 if model == "crc24c" else int(re.search(r"\d+", model).group())) // 4
+    names = [str(name) for name in piece_files]
+    generator = random.Random(model)
+    for jobs in [None, 2, 3, 7, 16]:
+        for max_bytes in [None, generator.randrange(1, 6 << 20)]:
+            args = choice + (["-j", str(jobs)] if jobs else []) + (["--max-bytes", str(max_bytes)] if max_bytes else [])
+            want = "".join(f"{oracle(data[:max_bytes]):0{digits}x}  {name}\n" for name, data in piece_files.items())
+            result = run(args + names)
+            assert (result.returncode, result.stdout.decode()) == (0, want), args
+
+
+@posix_only
+@pytest.mark.skipif(not shutil.which("strace"), reason="needs strace to count threads")
+@pytest.mark.skipif(sanitized(), reason="a sanitizer may start threads of its own")
+def test_input_threads_by_kind_and_size(piece_files, tmp_path):
+    """Threads started (seen by strace): none for standard input (even from a
+    regular file), a small file or a device; by default two for a file of 40 MiB; -j's
+    number for a file of several pages, and as many as it has pages when
+    fewer."""
+    by_size = {len(data): str(name) for name, data in piece_files.items()}
+    def threads(args, stdin=subprocess.DEVNULL):
+        trace = tmp_path / "trace"
+        result = subprocess.run(["strace", "-f", "-qq", "-e", "trace=clone,clone3", "-o", str(trace)] + TOOL + args,
+                                stdin=stdin, capture_output=True, timeout=120)
+        assert result.returncode == 0, result.stderr
+        return trace.read_text().count("CLONE_THREAD")
+    with open(by_size[(40 << 20) + 123], "rb") as large:
+        assert threads(["-"], stdin=large) == 0
+    assert threads(["-j", "4", "/dev/zero", "--max-bytes", "64M"]) == 0
+    assert threads([by_size[(5 << 20) + 777]]) == 0
+    assert threads([by_size[(40 << 20) + 123]]) == 2
+    assert threads(["-j", "5", by_size[(5 << 20) + 777]]) == 5
+    assert threads(["-j", "7", by_size[3 * 4096 + 5]]) == 4
+    assert threads(["-j", "1", by_size[(40 << 20) + 123]]) == 0
 
 
 @posix_only
@@ -792,11 +1020,12 @@ def test_progress_bar_escapes_the_name(tmp_path):
                     reason="needs /proc/PID/syscall to see zelcrc wait")
 def test_progress_bar_follows_the_terminal_width(tmp_path):
     """The terminal narrows from 80 to 40 columns between two inputs: the
-    second input's bar fits the 40 columns."""
+    second input's bar fits the 40 columns.  One thread per input, so that
+    the bar passes through every percent."""
     for name in ("first", "second"):
         with open(tmp_path / name, "wb") as file:
             file.truncate(65 << 20)
-    status, drawn, out = draw_on_terminal(["first", "second"], tmp_path, columns_after_first=40)
+    status, drawn, out = draw_on_terminal(["-j", "1", "first", "second"], tmp_path, columns_after_first=40)
     crc = CRC32(bytes(65 << 20))
     assert (status, out) == (0, f"{crc:08x}  first\n{crc:08x}  second\n")
     first_done = drawn.index("100%") + len("100%")
