@@ -8,6 +8,7 @@
 //   zel::crc(model, bytes), zel::Crc   any model, widths 1-64  zeley8/model_crc.hpp
 //   zel::combine                       CRC of A||B from both   zeley8/model_crc.hpp
 //   zel::residue, zel::make_model      check and residue       zeley8/model_crc.hpp
+//   zel::append_crc, check_codeword    a message and its CRC   zeley8/codeword.hpp
 //   zel::crc_bits, zel::nr             TS 38.212 bit order     zeley8/bits.hpp
 //   zel::nr::segment, desegment        TS 38.212 code blocks   zeley8/nr_chain.hpp
 //   zel::Record, zel::crc(poly, ...)   zeley8.h's convention   zeley8/record.hpp
@@ -29,6 +30,7 @@
 #include "zelmodel.h"
 #include "zeley8/bits.hpp"
 #include "zeley8/catalogue.hpp"
+#include "zeley8/codeword.hpp"
 #include "zeley8/error.hpp"
 #include "zeley8/fixed.hpp"
 #include "zeley8/model.hpp"

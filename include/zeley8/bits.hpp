@@ -58,7 +58,7 @@ inline uint64_t masked_field(std::span<const uint8_t> frame, std::size_t a_bits,
     if (a_bits > frame_bits || static_cast<std::size_t>(m.width) > frame_bits - a_bits)
         throw Error(zelErrLength);
     if ((mask & ~low_mask(m.width)) != 0)
-        throw Error(zelErrLength);
+        throw Error(zelmErrParameter, "mask wider than the CRC");
     return bits_crc(bound, frame, a_bits) ^ mask;
 }
 
@@ -79,13 +79,19 @@ inline uint64_t masked_field(std::span<const uint8_t> frame, std::size_t a_bits,
     return crc_bits(m, detail::as_u8(data), bit_len);
 }
 
+[[nodiscard]] inline uint64_t crc_bits(const Model &m, std::span<const char> data, std::size_t bit_len)
+{
+    return crc_bits(m, detail::as_u8(std::string_view(data.data(), data.size())), bit_len);
+}
+
 // CRC attachment of TS 38.212: the message is bits 0 .. a_bits-1 of the
 // frame, the parity bits p0 .. p(L-1) (L = model width) follow it.  `mask`
 // is XORed onto the field, its lowest bit onto p(L-1): the RNTI scrambling of
 // TS 38.212 section 7.3.2 passes the 16-bit RNTI, which lands on the last 16
 // parity bits.  A field beyond the frame (positions are checked without
-// overflow) or a mask wider than the field throws Error(zelErrLength), a
-// model with refin Error(errReflectedModel), before anything is written.
+// overflow) throws Error(zelErrLength), a mask wider than the field
+// Error(zelmErrParameter), a model with refin Error(errReflectedModel), before
+// anything is written.  Frames of uint8_t, std::byte or char.
 namespace nr {
 
 // Writes the field; no other bit of the frame changes.
@@ -110,6 +116,27 @@ inline void attach(std::span<uint8_t> frame, std::size_t a_bits, const Model &m,
     for (int i = 0; i < m.width; i++)
         held = held << 1 | uint64_t{detail::bit_at(frame, a_bits + static_cast<std::size_t>(i))};
     return held == want;
+}
+
+inline void attach(std::span<std::byte> frame, std::size_t a_bits, const Model &m, uint64_t mask = 0)
+{
+    attach(detail::as_u8(frame), a_bits, m, mask);
+}
+
+inline void attach(std::span<char> frame, std::size_t a_bits, const Model &m, uint64_t mask = 0)
+{
+    attach(detail::as_u8(frame), a_bits, m, mask);
+}
+
+[[nodiscard]] inline bool check(std::span<const std::byte> frame, std::size_t a_bits, const Model &m,
+                                uint64_t mask = 0)
+{
+    return check(detail::as_u8(frame), a_bits, m, mask);
+}
+
+[[nodiscard]] inline bool check(std::span<const char> frame, std::size_t a_bits, const Model &m, uint64_t mask = 0)
+{
+    return check(detail::as_u8(std::string_view(frame.data(), frame.size())), a_bits, m, mask);
 }
 
 } // namespace nr

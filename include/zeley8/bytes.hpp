@@ -21,6 +21,16 @@ inline std::span<const uint8_t> as_u8(std::string_view s) noexcept
     return {reinterpret_cast<const uint8_t *>(s.data()), s.size()};
 }
 
+inline std::span<uint8_t> as_u8(std::span<std::byte> s) noexcept
+{
+    return {reinterpret_cast<uint8_t *>(s.data()), s.size()};
+}
+
+inline std::span<uint8_t> as_u8(std::span<char> s) noexcept
+{
+    return {reinterpret_cast<uint8_t *>(s.data()), s.size()};
+}
+
 } // namespace zel::detail
 
 #endif

@@ -139,6 +139,36 @@ TEST(CxxCatalogue, NamesAreUniqueAndAliasesNameModels)
     }
 }
 
+// A codeword of every model sent as whole bytes is intact, and any one bit
+// flipped is seen; models not sent so are refused.
+TEST(CxxCatalogue, CodewordsOfEveryModel)
+{
+    std::mt19937_64 rng(66);
+    const std::vector<uint8_t> msg = random_bytes(rng, 37);
+    for (const zel::Model &m : zel::models()) {
+        if (m.width % 8 != 0 || m.refin != m.refout) {
+            expect_error([&] { (void)zel::append_crc(m, msg); }, zelmErrParameter, name_of(m));
+            continue;
+        }
+        std::vector<uint8_t> codeword = zel::append_crc(m, msg);
+        ASSERT_EQ(codeword.size(), msg.size() + static_cast<size_t>(m.width / 8)) << name_of(m);
+        EXPECT_TRUE(zel::check_codeword(m, codeword)) << name_of(m);
+        EXPECT_TRUE(zel::check_codeword(m, zel::append_crc(m, std::span<const uint8_t>()))) << name_of(m);
+        for (int trial = 0; trial < 8; trial++) {
+            const size_t bit = rng() % (8 * codeword.size());
+            codeword[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+            EXPECT_FALSE(zel::check_codeword(m, codeword)) << name_of(m) << " bit " << bit;
+            codeword[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+        }
+    }
+    // The field's order: CRC-32 least significant byte first, CRC-16/XMODEM most.
+    const std::vector<uint8_t> digits_codeword = zel::append_crc(catalogue("CRC-32"), digits);
+    EXPECT_EQ(std::vector<uint8_t>(digits_codeword.end() - 4, digits_codeword.end()),
+              (std::vector<uint8_t>{0x26, 0x39, 0xF4, 0xCB}));
+    const std::vector<uint8_t> xmodem = zel::append_crc(catalogue("CRC-16/XMODEM"), digits);
+    EXPECT_EQ(std::vector<uint8_t>(xmodem.end() - 2, xmodem.end()), (std::vector<uint8_t>{0x31, 0xC3}));
+}
+
 // The DCI model is gCRC24C over 24 ones followed by the message.
 TEST(CxxCatalogue, DciModelIsTheCrcAfter24Ones)
 {

@@ -6,6 +6,8 @@
 // the DCI CRC against its definition over 24 ones and the payload.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <limits>
 #include <string>
 
@@ -97,12 +99,14 @@ TEST(CxxNr, FieldsBeyondTheFrameThrowAndWriteNothing)
     struct Case {
         size_t frame_bytes, a_bits;
         uint32_t mask;
+        zelResult status;
     };
     const zel::Model &a = catalogue("gCRC24A");
     const Case cases[] = {
-        {8, max, 0},       {8, max - 3, 0},  {8, max - 23, 0}, {8, max - 24, 0}, {8, 64 - 23, 0},
-        {8, 64, 0},        {8, 65, 0},       {2, 0, 0},        {3, 1, 0},        {0, 0, 0},
-        {8, 0, 0x1000000}, {8, 40, 0x1FFFFFF},
+        {8, max, 0, zelErrLength},        {8, max - 3, 0, zelErrLength},  {8, max - 23, 0, zelErrLength},
+        {8, max - 24, 0, zelErrLength},   {8, 64 - 23, 0, zelErrLength},  {8, 64, 0, zelErrLength},
+        {8, 65, 0, zelErrLength},         {2, 0, 0, zelErrLength},        {3, 1, 0, zelErrLength},
+        {0, 0, 0, zelErrLength},          {8, 0, 0x1000000, zelmErrParameter}, {8, 40, 0x1FFFFFF, zelmErrParameter},
     };
     std::mt19937_64 rng(64);
     for (const Case &c : cases) {
@@ -117,7 +121,7 @@ TEST(CxxNr, FieldsBeyondTheFrameThrowAndWriteNothing)
                     (void)zel::nr::check(frame, c.a_bits, a, c.mask);
                 ADD_FAILURE() << what << ": no exception";
             } catch (const zel::Error &e) {
-                EXPECT_EQ(e.status(), zelErrLength) << what;
+                EXPECT_EQ(e.status(), c.status) << what;
             }
             EXPECT_EQ(frame, before) << what;
         }
@@ -126,6 +130,25 @@ TEST(CxxNr, FieldsBeyondTheFrameThrowAndWriteNothing)
     std::vector<uint8_t> frame = random_bytes(rng, 8);
     EXPECT_NO_THROW(zel::nr::attach(frame, 64 - 24, a));
     EXPECT_TRUE(zel::nr::check(frame, 64 - 24, a));
+}
+
+// Frames of std::byte and char give what frames of uint8_t give.
+TEST(CxxNr, FramesOfEveryByteType)
+{
+    const zel::Model &a = catalogue("gCRC24A");
+    std::mt19937_64 rng(65);
+    std::vector<uint8_t> bytes = random_bytes(rng, 40);
+    std::vector<char> chars(bytes.begin(), bytes.end());
+    std::vector<std::byte> raw(bytes.size());
+    std::memcpy(raw.data(), bytes.data(), bytes.size());
+    zel::nr::attach(bytes, 100, a, 0x1234);
+    zel::nr::attach(chars, 100, a, 0x1234);
+    zel::nr::attach(std::span(raw), 100, a, 0x1234);
+    EXPECT_EQ(std::memcmp(chars.data(), bytes.data(), bytes.size()), 0);
+    EXPECT_EQ(std::memcmp(raw.data(), bytes.data(), bytes.size()), 0);
+    EXPECT_TRUE(zel::nr::check(chars, 100, a, 0x1234));
+    EXPECT_TRUE(zel::nr::check(std::span<const std::byte>(raw), 100, a, 0x1234));
+    EXPECT_EQ(zel::crc_bits(a, chars, 99), zel::crc_bits(a, bytes, 99));
 }
 
 TEST(CxxNr, ReflectedModelsAreRefused)
