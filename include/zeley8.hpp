@@ -11,7 +11,7 @@
 //   zel::append_crc, check_codeword    a message and its CRC   zeley8/codeword.hpp
 //   zel::crc_bits, zel::nr             TS 38.212 bit order     zeley8/bits.hpp
 //   zel::nr::segment, desegment        TS 38.212 code blocks   zeley8/nr_chain.hpp
-//   zel::Record, zel::crc(poly, ...)   zeley8.h's convention   zeley8/record.hpp
+//   zel::Record, zel::crc_generator    zeley8.h's convention   zeley8/record.hpp
 //   zel::crc16 ... zel::crc24c         the fixed exports       zeley8/fixed.hpp
 //   zel::Error                         a negative status       zeley8/error.hpp
 //

@@ -4,7 +4,7 @@
 
     pip install --no-build-isolation ./python
 
-The package directory that CMake makes (the extension, __init__.py,
+The package directory that CMake makes (the extension, __init__.py and its type stubs,
 libzeley8, libzelmodel and libzelcore beside them, and the libzeley8 of each
 other processor target under glibc-hwcaps/) is installed as it is; the
 libraries are found through the RPATH of each ($ORIGIN, or two directories

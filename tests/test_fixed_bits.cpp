@@ -24,10 +24,10 @@ struct BitFn {
     int k;  // CRC bytes
 };
 
-const BitFn crc16_1u{"CRC16", zelsCRC16_1u, zel::crc16.poly(), 2};
-const BitFn crc24a_1u{"CRC24A", zelsCRC24a_1u, zel::crc24a.poly(), 3};
-const BitFn crc24b_1u{"CRC24B", zelsCRC24b_1u, zel::crc24b.poly(), 3};
-const BitFn crc24c_1u{"CRC24C", zelsCRC24c_1u, zel::crc24c.poly(), 3};
+const BitFn crc16_1u{"CRC16", zelsCRC16_1u, zel::crc16.generator(), 2};
+const BitFn crc24a_1u{"CRC24A", zelsCRC24a_1u, zel::crc24a.generator(), 3};
+const BitFn crc24b_1u{"CRC24B", zelsCRC24b_1u, zel::crc24b.generator(), 3};
+const BitFn crc24c_1u{"CRC24C", zelsCRC24c_1u, zel::crc24c.generator(), 3};
 const BitFn bit_fns[] = {crc16_1u, crc24a_1u, crc24b_1u, crc24c_1u};
 
 struct Example {

@@ -26,10 +26,10 @@ struct Fixed {
 
 // Polynomials and the 24-bit CRCs' check values from the C++ layer's catalogue.
 const Fixed fixed_crcs[] = {
-    {"CRC16", zelsCRC16_8u, zel::crc16.poly(), 16, 0x9867, 0x1023, 0x1F10},
-    {"CRC24A", zelsCRC24a_8u, zel::crc24a.poly(), 24, zel::find_model("gCRC24A")->check, 0x864CFB, 0xDD8538},
-    {"CRC24B", zelsCRC24b_8u, zel::crc24b.poly(), 24, zel::find_model("gCRC24B")->check, 0x800063, 0x3E3E},
-    {"CRC24C", zelsCRC24c_8u, zel::crc24c.poly(), 24, zel::find_model("gCRC24C")->check, 0xB2B117, 0x7AF4F4},
+    {"CRC16", zelsCRC16_8u, zel::crc16.generator(), 16, 0x9867, 0x1023, 0x1F10},
+    {"CRC24A", zelsCRC24a_8u, zel::crc24a.generator(), 24, zel::find_model("gCRC24A")->check, 0x864CFB, 0xDD8538},
+    {"CRC24B", zelsCRC24b_8u, zel::crc24b.generator(), 24, zel::find_model("gCRC24B")->check, 0x800063, 0x3E3E},
+    {"CRC24C", zelsCRC24c_8u, zel::crc24c.generator(), 24, zel::find_model("gCRC24C")->check, 0xB2B117, 0x7AF4F4},
 };
 
 void PrintTo(const Fixed &f, std::ostream *os)

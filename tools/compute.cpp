@@ -71,7 +71,7 @@ public:
     explicit RunningCrc(const Selection &crc)
     {
         if (crc.fixed != nullptr)
-            record_.emplace(crc.fixed->poly());
+            record_ = zel::Record::from_generator(crc.fixed->generator());
         else
             model_.emplace(crc.model);
     }

@@ -239,7 +239,7 @@ Selection select_fixed(std::string_view name)
 {
     for (const zel::FixedCrc &fixed : zel::fixed_crcs)
         if (same_ignoring_case(fixed.name(), name))
-            return {library_convention_model(fixed.poly(), 0), &fixed, std::string(fixed.name())};
+            return {library_convention_model(fixed.generator(), 0), &fixed, std::string(fixed.name())};
     throw BadValue("unknown fixed function " + quoted(name) + ": choose crc16, crc24a, crc24b or crc24c");
 }
 

@@ -73,7 +73,7 @@ Status self_test()
     for (const zel::Model &model : zel::models())
         print(model.name, model.check, model.width, test_model(model));
     for (const zel::FixedCrc &fixed : zel::fixed_crcs) {
-        const Selection general = select_library_poly(fixed.poly(), "", 0);
+        const Selection general = select_library_poly(fixed.generator(), "", 0);
         print(fixed.name(), general.model.check, general.width(),
               test_fixed(fixed, general.model.check, general.width()));
     }

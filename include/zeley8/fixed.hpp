@@ -20,16 +20,16 @@ namespace zel {
 
 class FixedCrc {
 public:
-    constexpr FixedCrc(std::string_view name, uint64_t poly) noexcept : name_(name), poly_(poly) {}
+    constexpr FixedCrc(std::string_view name, uint64_t generator) noexcept : name_(name), generator_(generator) {}
 
     constexpr std::string_view name() const noexcept { return name_; }
-    constexpr uint64_t poly() const noexcept { return poly_; }  // with its x^n term
-    constexpr int width() const noexcept { return detail::degree_of(poly_); }
+    constexpr uint64_t generator() const noexcept { return generator_; }  // with its x^n term
+    constexpr int width() const noexcept { return detail::degree_of(generator_); }
 
     // CRC of whole bytes, through the general entry: it folds these
     // polynomials where the byte exports go bit by bit; the value is the same.
-    [[nodiscard]] uint32_t operator()(std::span<const uint8_t> data) const { return crc(poly_, data); }
-    [[nodiscard]] uint32_t operator()(std::span<const std::byte> data) const { return crc(poly_, data); }
+    [[nodiscard]] uint32_t operator()(std::span<const uint8_t> data) const { return crc_generator(generator_, data); }
+    [[nodiscard]] uint32_t operator()(std::span<const std::byte> data) const { return crc_generator(generator_, data); }
 
     // The bit-string exports' convention, source offset 0: bit i of the
     // string is bit i % 8 (weight 2^(i % 8)) of byte i / 8; the CRC is that of
@@ -42,21 +42,21 @@ public:
         const int tail = static_cast<int>(bit_len % 8);
         if (whole > data.size() || (whole == data.size() && tail != 0))
             throw Error(zelErrLength);
-        const uint32_t value = crc(poly_, data.first(whole));
+        const uint32_t value = crc_generator(generator_, data.first(whole));
         if (tail == 0)
             return value;
         const uint8_t last = static_cast<uint8_t>(data[whole] & ((1u << tail) - 1));
-        return crc(poly_, std::span<const uint8_t>(&last, 1), value);
+        return crc_generator(generator_, std::span<const uint8_t>(&last, 1), value);
     }
 
 private:
     std::string_view name_;
-    uint64_t poly_;
+    uint64_t generator_;
 };
 
 namespace detail {
 
-constexpr uint64_t catalogue_poly(std::string_view name) noexcept
+constexpr uint64_t catalogue_generator(std::string_view name) noexcept
 {
     const Model &m = models()[model_index(name)];
     return (uint64_t{1} << m.width) | m.poly;
@@ -65,9 +65,9 @@ constexpr uint64_t catalogue_poly(std::string_view name) noexcept
 } // namespace detail
 
 inline constexpr FixedCrc crc16{"CRC16", 0x11023};  // the library's own, not gCRC16's 0x11021
-inline constexpr FixedCrc crc24a{"CRC24A", detail::catalogue_poly("gCRC24A")};
-inline constexpr FixedCrc crc24b{"CRC24B", detail::catalogue_poly("gCRC24B")};
-inline constexpr FixedCrc crc24c{"CRC24C", detail::catalogue_poly("gCRC24C")};
+inline constexpr FixedCrc crc24a{"CRC24A", detail::catalogue_generator("gCRC24A")};
+inline constexpr FixedCrc crc24b{"CRC24B", detail::catalogue_generator("gCRC24B")};
+inline constexpr FixedCrc crc24c{"CRC24C", detail::catalogue_generator("gCRC24C")};
 inline constexpr FixedCrc fixed_crcs[] = {crc16, crc24a, crc24b, crc24c};
 
 } // namespace zel

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The library's own convention (zeley8.h): polynomials with the x^n term, of
-// degree 8, 16, 24 or 32, an initial value, no reflection, no final XOR.
-// Optimisation records, and the general CRC over a record or a polynomial.
+// The library's own convention (zeley8.h): a generator polynomial, written
+// with its x^n term (0x11021, where a Model's poly is 0x1021), of degree 8,
+// 16, 24 or 32, an initial value, no reflection, no final XOR.  Optimisation
+// records, and the general CRC over a record or a generator.
 #ifndef ZELEY8_RECORD_HPP
 #define ZELEY8_RECORD_HPP
 
@@ -56,13 +57,16 @@ inline uint32_t fold(std::span<const uint8_t> data, uint64_t poly, const CrcOptP
 // has it.
 class Record {
 public:
-    explicit Record(uint64_t poly) { detail::check(zelsGenCRCOptPoly_8u(poly, &record_)); }
+    // The record of `generator`, written with its x^n term.
+    [[nodiscard]] static Record from_generator(uint64_t generator) { return Record(generator); }
 
-    uint64_t poly() const noexcept { return record_.poly; }
+    uint64_t generator() const noexcept { return record_.poly; }
     int width() const noexcept { return detail::degree_of(record_.poly); }
     const CrcOptPoly &c_record() const noexcept { return record_; }
 
 private:
+    explicit Record(uint64_t generator) { detail::check(zelsGenCRCOptPoly_8u(generator, &record_)); }
+
     CrcOptPoly record_;
 };
 
@@ -72,8 +76,8 @@ private:
 [[nodiscard]] inline uint32_t crc(const Record &record, std::span<const uint8_t> data, uint32_t init = 0)
 {
     if (data.empty())
-        return detail::empty_crc(record.poly(), init);
-    return detail::fold(data, record.poly(), &record.c_record(), init);
+        return detail::empty_crc(record.generator(), init);
+    return detail::fold(data, record.generator(), &record.c_record(), init);
 }
 
 [[nodiscard]] inline uint32_t crc(const Record &record, std::span<const std::byte> data, uint32_t init = 0)
@@ -81,19 +85,19 @@ private:
     return crc(record, detail::as_u8(data), init);
 }
 
-// Without a record: zelsCRC_8u folds its built-in polynomials and goes
+// Without a record: zelsCRC_8u folds its built-in generators and goes
 // bit-serial for any other.  An empty message has no call to judge the
 // degree: the record generator judges it.
-[[nodiscard]] inline uint32_t crc(uint64_t poly, std::span<const uint8_t> data, uint32_t init = 0)
+[[nodiscard]] inline uint32_t crc_generator(uint64_t generator, std::span<const uint8_t> data, uint32_t init = 0)
 {
     if (data.empty())
-        return crc(Record(poly), data, init);
-    return detail::fold(data, poly, nullptr, init);
+        return crc(Record::from_generator(generator), data, init);
+    return detail::fold(data, generator, nullptr, init);
 }
 
-[[nodiscard]] inline uint32_t crc(uint64_t poly, std::span<const std::byte> data, uint32_t init = 0)
+[[nodiscard]] inline uint32_t crc_generator(uint64_t generator, std::span<const std::byte> data, uint32_t init = 0)
 {
-    return crc(poly, detail::as_u8(data), init);
+    return crc_generator(generator, detail::as_u8(data), init);
 }
 
 } // namespace zel

@@ -8,6 +8,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +19,11 @@ namespace zelpy {
 
 namespace py = pybind11;
 
+// What the elements of a buffer are, as one bit each can be: integers of
+// either signedness, bools, or anything else (floats, records, another byte
+// order).
+enum class ElementKind { other, boolean, signed_integer, unsigned_integer };
+
 class Buffer {
 public:
     // What the view describes: the bytes alone (the cheapest request, which
@@ -25,16 +31,12 @@ public:
     // elements' format and shape too.
     enum Kind { bytes_only = PyBUF_SIMPLE, elements = PyBUF_RECORDS_RO };
 
-    // TypeError unless `obj` exports a C-contiguous buffer.
+    // TypeError unless `obj` exports a C-contiguous buffer; the message names
+    // the argument as `what`.
     Buffer(py::handle obj, const char *what, Kind kind = bytes_only)
     {
-        if (PyObject_GetBuffer(obj.ptr(), &view_, kind) != 0) {
-            PyErr_Clear();
-            if (PyObject_CheckBuffer(obj.ptr()))
-                throw not_contiguous(what);
-            throw py::type_error(std::string(what) + " must support the buffer protocol (bytes, bytearray, "
-                                 "memoryview, numpy array), not " + std::string(py::str(obj.get_type().attr("__name__"))));
-        }
+        if (PyObject_GetBuffer(obj.ptr(), &view_, kind) != 0)
+            throw refused(obj, what);
         if (!PyBuffer_IsContiguous(&view_, 'C')) {
             PyBuffer_Release(&view_);
             throw not_contiguous(what);
@@ -49,25 +51,57 @@ public:
         return {static_cast<const uint8_t *>(view_.buf), static_cast<std::size_t>(view_.len)};
     }
     std::size_t item_size() const noexcept { return static_cast<std::size_t>(view_.itemsize); }
+    std::size_t item_count() const noexcept { return bytes().size() / item_size(); }
     int ndim() const noexcept { return view_.ndim; }
     std::size_t extent(int axis) const noexcept { return static_cast<std::size_t>(view_.shape[axis]); }
 
-    // The element type in struct-module notation ("B", "<i4" is "i"), with a
-    // native byte-order prefix removed; empty for another byte order.
-    std::string_view format() const noexcept
+    // The element type in struct-module notation ("B", "<H", ">i"...).
+    std::string_view format() const noexcept { return view_.format ? view_.format : "B"; }
+
+    // The elements as bits: a single struct-module code in the machine's
+    // byte order (no prefix, '@', '=' or '<': the library is built for
+    // little-endian x86-64 alone) of an integer or bool type.
+    ElementKind element_kind() const noexcept
     {
-        std::string_view f = view_.format ? view_.format : "B";
+        static_assert(std::endian::native == std::endian::little, "'<' is the machine's byte order");
+        std::string_view f = format();
         if (!f.empty() && (f[0] == '@' || f[0] == '=' || f[0] == '<'))
             f.remove_prefix(1);
-        else if (!f.empty() && (f[0] == '>' || f[0] == '!'))
-            return {};
-        return f;
+        if (f.size() != 1)
+            return ElementKind::other;
+        if (f[0] == '?')
+            return ElementKind::boolean;
+        if (std::string_view("bhilqn").find(f[0]) != std::string_view::npos)
+            return ElementKind::signed_integer;
+        if (std::string_view("BHILQN").find(f[0]) != std::string_view::npos)
+            return ElementKind::unsigned_integer;
+        return ElementKind::other;
     }
 
 private:
     static py::type_error not_contiguous(const char *what)
     {
         return py::type_error(std::string(what) + " must be C-contiguous (numpy.ascontiguousarray makes a copy that is)");
+    }
+
+    // The error for an object whose buffer the request did not get: none at
+    // all, memory that is not C-contiguous (a strided request succeeds), or
+    // elements the exporter has no buffer format for (numpy's datetime64).
+    static py::type_error refused(py::handle obj, const char *what)
+    {
+        const py::error_already_set reason;   // takes the exporter's error
+        const std::string type = py::str(obj.get_type().attr("__name__"));
+        if (!PyObject_CheckBuffer(obj.ptr()))
+            return py::type_error(std::string(what) + " must support the buffer protocol (bytes, bytearray, "
+                                  "memoryview, numpy array), not " + type);
+        Py_buffer strided{};
+        if (PyObject_GetBuffer(obj.ptr(), &strided, PyBUF_FULL_RO) == 0) {
+            PyBuffer_Release(&strided);
+            return not_contiguous(what);
+        }
+        PyErr_Clear();
+        return py::type_error(std::string(what) + " must export its memory through the buffer protocol; this " +
+                              type + " refuses: " + reason.what());
     }
 
     Py_buffer view_{};

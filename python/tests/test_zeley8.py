@@ -1,13 +1,20 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
-"""The zeley8 module against independent oracles (crcmod, the catalogue's
-published check values and residues, a bit-serial long division written
-here) and its handling of every kind of bad input."""
+"""The zeley8 module against independent oracles (crcmod, hashlib's
+behaviour, the catalogue's published check values and residues, a
+bit-serial long division written here), its pickles, copies and type stubs,
+and its handling of every kind of bad input."""
+import ast
+import copy
 import ctypes
+import hashlib
+import inspect
 import mmap
 import os
+import pickle
 import random
 import re
+import struct
 import threading
 import time
 from pathlib import Path
@@ -41,6 +48,12 @@ def crcmod_function(m):
     check values prove it (test_crcmod_convention)."""
     init = reflect(m.init, m.width) if m.refin else m.init
     return crcmod.mkCrcFun((1 << m.width) | m.poly, initCrc=init ^ m.xorout, rev=m.refin, xorOut=m.xorout)
+
+
+def crcmod_object(m):
+    """crcmod's hashlib-like object for the model, as crcmod_function."""
+    init = reflect(m.init, m.width) if m.refin else m.init
+    return crcmod.Crc((1 << m.width) | m.poly, initCrc=init ^ m.xorout, rev=m.refin, xorOut=m.xorout)
 
 
 CRCMOD_MODELS = [m for m in MODELS if m.width in (8, 16, 24, 32, 64) and m.refin == m.refout]
@@ -225,6 +238,118 @@ def test_combine(m):
         assert zeley8.combine(m, zeley8.crc(m, a), zeley8.crc(m, b), lb) == zeley8.crc(m, a + b), (la, lb)
 
 
+# --- the hashlib protocol, pickles and copies ----------------------------------------
+
+@pytest.mark.parametrize("m", CRCMOD_MODELS, ids=lambda m: m.name)
+def test_hashlib_protocol_against_crcmod(m):
+    data = random_bytes(1000)
+    crc, reference = zeley8.Crc(m.name, data[:300]), crcmod_object(m)
+    reference.update(data[:300])
+    fork, reference_fork = crc.copy(), reference.copy()
+    for c, r in [(crc, reference), (fork, reference_fork)]:
+        c.update(data[300:] if c is crc else b"forked")
+        r.update(data[300:] if r is reference else b"forked")
+        assert c.digest() == r.digest() and c.hexdigest() == r.hexdigest().lower() == c.digest().hex()
+    assert crc.digest_size == reference.digest_size == len(crc.digest()) and crc.name == m.name
+
+
+@pytest.mark.parametrize("name", ["CRC-3/GSM", "CRC-5/USB", "CRC-12/UMTS", "CRC-31/PHILIPS", "CRC-40/GSM"])
+def test_digest_of_widths_between_bytes(name):
+    """(width + 7) // 8 bytes, most significant first, the top bits zero."""
+    m = zeley8.model(name)
+    crc = zeley8.Crc(m, b"123456789")
+    assert crc.digest_size == (m.width + 7) // 8 and crc.digest() == m.check.to_bytes(crc.digest_size, "big")
+    assert crc.hexdigest() == f"{m.check:0{2 * crc.digest_size}x}"
+
+
+class PickledModel(zeley8.Model):
+    pass
+
+
+class PickledCrc(zeley8.Crc):
+    pass
+
+
+PICKLED_MODELS = [zeley8.model("CRC-32"), zeley8.model("CRC-64/XZ"), random_model(13, True, False),
+                  PickledModel(width=5, poly=0x15, init=0x1F, refin=False, refout=True, xorout=3, name="five")]
+
+
+def copies(obj):
+    """obj through pickle with every protocol, copy.copy and copy.deepcopy."""
+    return [(f"pickle {protocol}", pickle.loads(pickle.dumps(obj, protocol)))
+            for protocol in range(pickle.HIGHEST_PROTOCOL + 1)] + [("copy", copy.copy(obj)), ("deepcopy", copy.deepcopy(obj))]
+
+
+def test_protocols_up_to_5():
+    assert pickle.HIGHEST_PROTOCOL >= 5
+
+
+@pytest.mark.parametrize("m", PICKLED_MODELS, ids=lambda m: m.name)
+def test_models_pickle_and_copy(m):
+    for how, made in copies(m):
+        assert type(made) is type(m) and made == m and made.name == m.name, how
+        assert (made.check, made.residue) == (m.check, m.residue) and zeley8.crc(made, b"123456789") == m.check, how
+
+
+@pytest.mark.parametrize("m", PICKLED_MODELS, ids=lambda m: m.name)
+@pytest.mark.parametrize("crc_type", [zeley8.Crc, PickledCrc])
+def test_crcs_pickle_and_copy_with_their_register(m, crc_type):
+    """A copy goes on from where the original was, and leaves it alone."""
+    data = random_bytes(5000)
+    for cut in [0, 1, 777]:
+        original = crc_type(m, data[:cut])
+        for how, made in copies(original):
+            assert type(made) is crc_type and made.model == m and made.value == original.value, (how, cut)
+            made.update(data[cut:])
+            assert made.value == reference_crc(m, data), (how, cut)
+            assert original.value == reference_crc(m, data[:cut]), (how, cut)
+            made.reset()
+            assert made.value == reference_crc(m, b""), (how, cut)
+
+
+def test_version_refuses_to_pickle():
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        with pytest.raises(TypeError, match="does not pickle"):
+            pickle.dumps(zeley8.version(), protocol)
+
+
+# --- codewords -----------------------------------------------------------------------
+
+def takes_codewords(m):
+    return m.width % 8 == 0 and m.refin == m.refout
+
+
+@pytest.mark.parametrize("m", MODELS, ids=lambda m: m.name)
+def test_codeword_of_every_model(m):
+    data = random_bytes(rng.choice([0, 1, 37]))
+    if not takes_codewords(m):
+        for call in (lambda: zeley8.append_crc(m, data), lambda: zeley8.check_codeword(m, bytes(8))):
+            with pytest.raises(ValueError, match=f"model {re.escape(m.name)}.*(width {m.width}|refin != refout)"):
+                call()
+        return
+    size = m.width // 8
+    codeword = zeley8.append_crc(m, data)
+    # The CRC as the bit-serial reference gives it, least significant byte first when reflected.
+    assert codeword == data + reference_crc(m, data).to_bytes(size, "little" if m.refout else "big")
+    assert reference_crc(m, codeword) == m.residue ^ m.xorout
+    for kind in (bytes, bytearray, memoryview, lambda b: np.frombuffer(b, np.uint8)):
+        assert zeley8.check_codeword(m.name, kind(codeword)) is True
+    flips = {0, 8 * len(data), 8 * len(codeword) - 1} | set(rng.sample(range(8 * len(codeword)), min(16, 8 * len(codeword))))
+    for bit in flips:
+        corrupted = bytearray(codeword)
+        corrupted[bit // 8] ^= 1 << (bit % 8)
+        assert zeley8.check_codeword(m, corrupted) is False, bit
+
+
+@pytest.mark.parametrize("m", [m for m in CRCMOD_MODELS if m.width % 8 == 0], ids=lambda m: m.name)
+def test_codeword_against_crcmod(m):
+    data = random_bytes(100)
+    reference = crcmod_object(m)
+    reference.update(data)
+    crc_bytes = reference.digest()   # most significant first
+    assert zeley8.append_crc(m, data) == data + (crc_bytes[::-1] if m.refout else crc_bytes)
+
+
 # --- every width and reflection: random models against the bit-serial reference
 
 # Lengths around the steps of the folding engines (16-byte blocks, two of
@@ -253,28 +378,34 @@ def test_random_model_against_reference(width, refin, refout):
     assert zeley8.combine(m, zeley8.crc(m, data[:cuts[0]]), zeley8.crc(m, data[cuts[0]:]), 300 - cuts[0]) == whole
     if not refin:
         for bit_len in [0, 1, 7, 9, 63, 64, 65, 129, 8 * 300 - 3]:
-            assert zeley8.crc_bits(m, data, bit_len) == finish(m, long_division(m, bits_of(data, bit_len))), bit_len
+            assert zeley8.crc_bits(m, data, bit_len, packed=True) == finish(m, long_division(m, bits_of(data, bit_len))), bit_len
 
 
 def test_threads_updating_one_crc_lose_no_piece():
     """Four threads update one Crc, each with the same piece: whatever their
-    order, the CRC is that of the piece repeated, unless an update is lost."""
+    order, the CRC is that of the piece repeated, unless an update is lost;
+    one hashlib object updated the same way alongside behaves alike."""
     m = zeley8.model("CRC-64/XZ")
     for piece, rounds in [(random_bytes(100), 2000), (random_bytes(64 << 10), 100)]:   # GIL held, GIL released
-        crc = zeley8.Crc(m)
+        crc, sha = zeley8.Crc(m), hashlib.sha256()
         start = threading.Barrier(4)
 
         def work():
             start.wait()
             for _ in range(rounds):
                 crc.update(piece)
+                sha.update(piece)
 
         threads = [threading.Thread(target=work) for _ in range(4)]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
-        assert crc.value == zeley8.crc(m, piece * (4 * rounds)), len(piece)
+        whole = piece * (4 * rounds)
+        assert crc.value == zeley8.crc(m, whole), len(piece)
+        reference = crcmod_object(m)
+        reference.update(whole)
+        assert crc.digest() == reference.digest() and sha.digest() == hashlib.sha256(whole).digest(), len(piece)
 
 
 def test_threads_agree():
@@ -338,7 +469,7 @@ def test_gil_released_for_large_inputs(call):
 def test_crc_bits_against_long_division(m):
     data = random_bytes(40)
     for bit_len in [0, 1, 7, 8, 9, 23, 24, 25, 100, 319, 320]:
-        assert zeley8.crc_bits(m, data, bit_len) == finish(m, long_division(m, bits_of(data, bit_len))), bit_len
+        assert zeley8.crc_bits(m, data, bit_len, packed=True) == finish(m, long_division(m, bits_of(data, bit_len))), bit_len
 
 
 @pytest.mark.parametrize("m", [m for m in CRCMOD_MODELS if not m.refin], ids=lambda m: m.name)
@@ -364,7 +495,7 @@ def test_vector_table():
     bits = np.unpackbits(np.frombuffer(message, dtype=np.uint8))
     for name, bit_len, crc in rows:
         m = zeley8.model(name)
-        assert zeley8.crc_bits(m, message, bit_len) == crc, (name, bit_len)
+        assert zeley8.crc_bits(m, message, bit_len, packed=True) == crc, (name, bit_len)
         parity = zeley8.nr.attach(m, bits[:bit_len])[bit_len:]
         assert parity.tolist() == [crc >> (m.width - 1 - i) & 1 for i in range(m.width)], (name, bit_len)
 
@@ -432,6 +563,101 @@ def test_batch_equals_rows(dtype):
     assert empty.shape == (0,)
 
 
+# --- one bit convention per call: crc_bits packed, zeley8.nr one bit per element ---------
+
+def test_crc_bits_reads_packed_bytes():
+    m = zeley8.model("gCRC24A")
+    bits = random_bits(100)
+    want = finish(m, long_division(m, bits.tolist()))
+    for packed in (np.packbits(bits), np.packbits(bits).tobytes(), bytearray(np.packbits(bits))):
+        assert zeley8.crc_bits(m, packed, 100) == zeley8.crc_bits(m, packed, 100, packed=True) == want
+    # Packed bytes that also read as a bit array are the caller's to state.
+    data = random_bits(100).tobytes()
+    with pytest.raises(ValueError, match="packed=True"):
+        zeley8.crc_bits(m, data, 80)
+    assert zeley8.crc_bits(m, data, 80, packed=True) == finish(m, long_division(m, bits_of(data, 80)))
+    # Wider elements read as their bytes, as zeley8.crc reads them.
+    words = np.arange(1, 7, dtype=np.uint32)
+    assert zeley8.crc_bits(m, words, 8 * words.nbytes) == zeley8.crc_bits(m, words.tobytes(), 8 * words.nbytes)
+
+
+STRUCT_FORMATS = list("bBhHiIlLqQnN?")
+
+
+@pytest.mark.parametrize("fmt", STRUCT_FORMATS)
+def test_bits_in_every_integer_format(fmt):
+    """A memoryview of each integer or bool format, as numpy's uint8 bits."""
+    m = zeley8.model("gCRC16")
+    bits = random_bits((3, 77))
+    view = memoryview(struct.pack(f"{bits.size}{fmt}", *bits.ravel().tolist())).cast(fmt, bits.shape)
+    framed = zeley8.nr.attach(m, view)
+    assert framed.tolist() == zeley8.nr.attach(m, bits).tolist() and framed.itemsize == view.itemsize
+    assert framed.dtype.kind == ("b" if fmt == "?" else "i" if fmt.islower() else "u")
+    assert zeley8.nr.check(m, memoryview(framed)).tolist() == [True] * 3
+
+
+def test_bits_in_an_explicit_byte_order():
+    m = zeley8.model("gCRC16")
+    bits = random_bits(50)
+    little = (ctypes.c_int16 * 50)(*bits.tolist())   # format '<h'
+    assert memoryview(little).format == "<h"
+    assert zeley8.nr.attach(m, little).tolist() == zeley8.nr.attach(m, bits).tolist()
+
+
+# --- objects never initialised, and models no entry point can use --------------------------
+
+# Arguments for the methods that take some.
+METHOD_ARGUMENTS = {"update": (b"",), "__eq__": (0,), "__deepcopy__": ({},), "__setstate__": (0,)}
+
+
+@pytest.mark.parametrize("cls", [zeley8.Model, zeley8.Crc, zeley8.Version], ids=lambda cls: cls.__name__)
+def test_objects_never_initialised_refuse_every_member(cls):
+    obj = cls.__new__(cls)
+    for name, member in vars(cls).items():
+        if name in ("__init__", "__doc__", "__module__"):
+            continue
+        with pytest.raises(TypeError, match="not initialised"):
+            if isinstance(member, property):
+                getattr(obj, name)
+            else:
+                getattr(obj, name)(*METHOD_ARGUMENTS.get(name, ()))
+    for use in (repr, copy.copy, copy.deepcopy, pickle.dumps):
+        with pytest.raises(TypeError, match="not initialised"):
+            use(obj)
+
+
+def test_init_makes_an_object_never_initialised_whole():
+    m = zeley8.Model.__new__(zeley8.Model)
+    m.__init__(8, 7)
+    crc = zeley8.Crc.__new__(zeley8.Crc)
+    crc.__init__(m, b"123456789")
+    assert m == zeley8.model("CRC-8/SMBUS") and crc.value == m.check == 0xF4
+
+
+MODEL_ENTRY_POINTS = {
+    "crc": lambda m: zeley8.crc(m, b""),
+    "crc_bits": lambda m: zeley8.crc_bits(m, b"", 0),
+    "combine": lambda m: zeley8.combine(m, 0, 0, 0),
+    "Crc": lambda m: zeley8.Crc(m),
+    "append_crc": lambda m: zeley8.append_crc(m, b""),
+    "check_codeword": lambda m: zeley8.check_codeword(m, bytes(8)),
+    "nr.attach": lambda m: zeley8.nr.attach(m, good_bits),
+    "nr.check": lambda m: zeley8.nr.check(m, good_bits),
+}
+
+
+@pytest.mark.parametrize("call", MODEL_ENTRY_POINTS.values(), ids=MODEL_ENTRY_POINTS.keys())
+def test_every_entry_point_names_a_bad_model(call):
+    with pytest.raises(ValueError, match="CRC model name must be text that UTF-8 encodes"):
+        call("\udc80")
+    with pytest.raises(ValueError, match="unknown CRC model name 'CRC-99'"):
+        call("CRC-99")
+    with pytest.raises(TypeError, match="model must be a CRC model name or a zeley8.Model, not bytes"):
+        call(b"CRC-32")
+    with pytest.raises(TypeError, match="Model object not initialised"):
+        call(zeley8.Model.__new__(zeley8.Model))
+
+
 # --- reads within the buffer ------------------------------------------------------
 
 class GuardedPage:
@@ -475,56 +701,184 @@ def test_reads_stay_within_the_buffer():
 # --- bad input: an exception, never a crash ---------------------------------------
 
 good_bits = random_bits(64)
+never_initialised = zeley8.Model.__new__(zeley8.Model)
+# Each bad argument: the call, the exception, and what its message must say
+# (the argument's name and what was expected).
 BAD_INPUTS = [
-    ("unknown model", lambda: zeley8.crc("CRC-99/NONE", b""), ValueError),
-    ("model of another type", lambda: zeley8.crc(32, b""), TypeError),
-    ("no data", lambda: zeley8.crc("CRC-32"), TypeError),
-    ("unknown keyword", lambda: zeley8.crc("CRC-32", bytes=b""), TypeError),
-    ("model given twice", lambda: zeley8.crc("CRC-32", data=b"", model="CRC-32"), TypeError),
-    ("str data", lambda: zeley8.crc("CRC-32", "123456789"), TypeError),
-    ("list data", lambda: zeley8.crc("CRC-32", [1, 2, 3]), TypeError),
-    ("non-contiguous data", lambda: zeley8.crc("CRC-32", np.zeros(100, np.uint8)[::2]), TypeError),
-    ("Crc update with no buffer", lambda: zeley8.Crc("CRC-32").update(12), TypeError),
-    ("Crc update with no data", lambda: zeley8.Crc("CRC-32").update(), TypeError),
-    ("Crc update with two", lambda: zeley8.Crc("CRC-32").update(b"", b""), TypeError),
-    ("Crc update with a keyword of another name", lambda: zeley8.Crc("CRC-32").update(bytes=b""), TypeError),
-    ("Crc update unbound on another object", lambda: zeley8.Crc.update(zeley8.model("CRC-32"), b""), TypeError),
-    ("Crc of an unknown model", lambda: zeley8.Crc("CRC-99/NONE"), ValueError),
-    ("Model never initialised", lambda: zeley8.crc(zeley8.Model.__new__(zeley8.Model), b""), TypeError),
-    ("Crc never initialised", lambda: zeley8.Crc.__new__(zeley8.Crc).update(b""), TypeError),
-    ("width 0", lambda: zeley8.Model(width=0, poly=1), ValueError),
-    ("width 65", lambda: zeley8.Model(width=65, poly=1), ValueError),
-    ("poly with its x^width term", lambda: zeley8.Model(width=32, poly=0x104C11DB7), ValueError),
-    ("poly of 64 bits with its x^64 term", lambda: zeley8.Model(width=64, poly=(1 << 64) | 0x1B), ValueError),
-    ("float poly", lambda: zeley8.Model(width=8, poly=7.0), TypeError),
-    ("init beyond width", lambda: zeley8.Model(width=8, poly=7, init=0x100), ValueError),
-    ("negative xorout", lambda: zeley8.Model(width=8, poly=7, xorout=-1), ValueError),
-    ("bit length beyond the data", lambda: zeley8.crc_bits("gCRC24A", b"ab", 17), ValueError),
-    ("negative bit length", lambda: zeley8.crc_bits("gCRC24A", b"ab", -1), ValueError),
-    ("crc_bits of a reflected model", lambda: zeley8.crc_bits("CRC-32", b"ab", 16), ValueError),
-    ("negative len_b", lambda: zeley8.combine("CRC-32", 0, 0, -1), ValueError),
-    ("crc_a beyond width", lambda: zeley8.combine("CRC-16/XMODEM", 0x10000, 0, 1), ValueError),
-    ("crc_b beyond 64 bits", lambda: zeley8.combine("CRC-64/XZ", 0, 1 << 64, 1), ValueError),
-    ("float bits", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(np.float32)), TypeError),
-    ("big-endian bits", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(">i4")), TypeError),
-    ("bits of a list", lambda: zeley8.nr.check("gCRC24A", good_bits.tolist()), TypeError),
-    ("bit value 2", lambda: zeley8.nr.attach("gCRC24A", np.where(good_bits == 1, 2, 0).astype(np.uint8)), ValueError),
-    ("bit value 2 last of 70", lambda: zeley8.nr.check("gCRC24A", np.append(np.zeros(69, np.uint8), 2)), ValueError),
-    ("bit value 3 first of 70", lambda: zeley8.nr.check("gCRC24A", np.append(np.uint8(3), np.zeros(69, np.uint8))), ValueError),
-    ("bit value -1", lambda: zeley8.nr.check("gCRC24A", -good_bits.astype(np.int32)), ValueError),
-    ("bool bit byte 2", lambda: zeley8.nr.check("gCRC24A", np.full(64, 2, np.uint8).view(np.bool_)), ValueError),
-    ("non-contiguous bit rows", lambda: zeley8.nr.check("gCRC24A", np.zeros((4, 64), np.uint8)[:, ::2]), TypeError),
-    ("3-D bits", lambda: zeley8.nr.check("gCRC24A", np.zeros((2, 2, 64), np.uint8)), ValueError),
-    ("fewer bits than parity", lambda: zeley8.nr.check("gCRC24A", good_bits[:23]), ValueError),
-    ("mask beyond the parity", lambda: zeley8.nr.attach("gCRC16", good_bits, mask=0x10000), ValueError),
-    ("nr with a reflected model", lambda: zeley8.nr.attach("CRC-32", good_bits), ValueError),
+    ("unknown model", lambda: zeley8.crc("CRC-99/NONE", b""), ValueError, "unknown CRC model name 'CRC-99/NONE'"),
+    ("model of another type", lambda: zeley8.crc(32, b""), TypeError, "model must be a CRC model name or a zeley8.Model, not int"),
+    ("model() of another type", lambda: zeley8.model(32), TypeError, "CRC model name must be a str, not int"),
+    ("model() with a lone surrogate", lambda: zeley8.model("CRC-32\udc80"), ValueError, "CRC model name must be text that UTF-8 encodes"),
+    ("no data", lambda: zeley8.crc("CRC-32"), TypeError, r"takes 2 arguments \(model, data\)"),
+    ("unknown keyword", lambda: zeley8.crc("CRC-32", bytes=b""), TypeError, "unexpected or repeated argument 'bytes'"),
+    ("keyword with a lone surrogate", lambda: zeley8.crc("CRC-32", b"", **{"\udc80": 1}), TypeError, r"unexpected or repeated argument '\\udc80'"),
+    ("model given twice", lambda: zeley8.crc("CRC-32", data=b"", model="CRC-32"), TypeError, "unexpected or repeated argument 'model'"),
+    ("str data", lambda: zeley8.crc("CRC-32", "123456789"), TypeError, "data must support the buffer protocol .* not str"),
+    ("list data", lambda: zeley8.crc("CRC-32", [1, 2, 3]), TypeError, "data must support the buffer protocol .* not list"),
+    ("non-contiguous data", lambda: zeley8.crc("CRC-32", np.zeros(100, np.uint8)[::2]), TypeError, "data must be C-contiguous"),
+    ("Crc update with no buffer", lambda: zeley8.Crc("CRC-32").update(12), TypeError, "data must support the buffer protocol"),
+    ("Crc update with no data", lambda: zeley8.Crc("CRC-32").update(), TypeError, r"takes 1 argument \(data\)"),
+    ("Crc update with two", lambda: zeley8.Crc("CRC-32").update(b"", b""), TypeError, r"takes 1 argument \(data\)"),
+    ("Crc update with a keyword of another name", lambda: zeley8.Crc("CRC-32").update(bytes=b""), TypeError, "argument 'bytes'"),
+    ("Crc update unbound on another object", lambda: zeley8.Crc.update(zeley8.model("CRC-32"), b""), TypeError, "descriptor 'update' for 'zeley8._zeley8.Crc' objects doesn't apply"),
+    ("Crc data of another type", lambda: zeley8.Crc("CRC-32", "123"), TypeError, "data must support the buffer protocol"),
+    ("Crc of an unknown model", lambda: zeley8.Crc("CRC-99/NONE"), ValueError, "unknown CRC model name"),
+    ("Crc state beyond the width", lambda: zeley8.Crc("CRC-16/XMODEM").__setstate__(1 << 16), ValueError, r"state must be in 0 .. 2\*\*16 - 1"),
+    ("Crc state of another type", lambda: zeley8.Crc("CRC-16/XMODEM").__setstate__("0"), TypeError, "state must be an int, not str"),
+    ("Model never initialised", lambda: zeley8.crc(never_initialised, b""), TypeError, "Model object not initialised"),
+    ("Model compared with one never initialised", lambda: zeley8.model("CRC-32") == never_initialised, TypeError, "not initialised"),
+    ("Crc never initialised", lambda: zeley8.Crc.__new__(zeley8.Crc).update(b""), TypeError, "Crc object not initialised"),
+    ("width 0", lambda: zeley8.Model(width=0, poly=1), ValueError, "width must be in 1 .. 64, not 0"),
+    ("width 65", lambda: zeley8.Model(width=65, poly=1), ValueError, "width must be in 1 .. 64, not 65"),
+    ("width 2**32 + 8", lambda: zeley8.Model(width=2**32 + 8, poly=1), ValueError, "width must be in 1 .. 64, not 4294967304"),
+    ("width 2**64", lambda: zeley8.Model(width=2**64, poly=1), ValueError, "width must be in 1 .. 64"),
+    ("float width", lambda: zeley8.Model(width=8.0, poly=7), TypeError, "width must be an int, not float"),
+    ("poly with its x^width term", lambda: zeley8.Model(width=32, poly=0x104C11DB7), ValueError, r"poly \(written without its x\*\*width term\) must be in 0 .. 2\*\*32 - 1"),
+    ("poly of 64 bits with its x^64 term", lambda: zeley8.Model(width=64, poly=(1 << 64) | 0x1B), ValueError, r"poly must be in 0 .. 2\*\*64 - 1"),
+    ("poly of 2**200", lambda: zeley8.Model(width=64, poly=1 << 200), ValueError, r"poly must be in 0 .. 2\*\*64 - 1"),
+    ("float poly", lambda: zeley8.Model(width=8, poly=7.0), TypeError, "poly must be an int, not float"),
+    ("init beyond width", lambda: zeley8.Model(width=8, poly=7, init=0x100), ValueError, r"init must be in 0 .. 2\*\*8 - 1"),
+    ("negative xorout", lambda: zeley8.Model(width=8, poly=7, xorout=-1), ValueError, r"xorout must be in 0 .. 2\*\*64 - 1"),
+    ("xorout beyond width", lambda: zeley8.Model(width=8, poly=7, xorout=0x1FF), ValueError, r"xorout must be in 0 .. 2\*\*8 - 1"),
+    ("refin of a str", lambda: zeley8.Model(width=8, poly=7, refin="yes"), TypeError, "refin must be a bool, not str"),
+    ("refout 2", lambda: zeley8.Model(width=8, poly=7, refout=2), TypeError, "refout must be a bool, not int"),
+    ("name of another type", lambda: zeley8.Model(width=8, poly=7, name=b"x"), TypeError, "name must be a str, not bytes"),
+    ("name with a lone surrogate", lambda: zeley8.Model(width=8, poly=7, name="\udc80"), ValueError, "name must be text that UTF-8 encodes"),
+    ("name of 48 bytes", lambda: zeley8.Model(width=8, poly=7, name="x" * 48), ValueError, "name must be at most 47 bytes of UTF-8, not 48"),
+    ("bit length beyond the data", lambda: zeley8.crc_bits("gCRC24A", b"ab", 17), ValueError, "bit_len 17 is beyond the data's 16 bits"),
+    ("negative bit length", lambda: zeley8.crc_bits("gCRC24A", b"ab", -1), ValueError, r"bit_len must be in 0 .. 2\*\*64 - 1"),
+    ("bit length of 2**64", lambda: zeley8.crc_bits("gCRC24A", b"ab", 2**64), ValueError, r"bit_len must be in 0 .. 2\*\*64 - 1"),
+    ("float bit length", lambda: zeley8.crc_bits("gCRC24A", b"ab", 8.0), TypeError, "bit_len must be an int, not float"),
+    ("crc_bits of a reflected model", lambda: zeley8.crc_bits("CRC-32", b"ab", 16), ValueError, r"model CRC-32/ISO-HDLC reflects its input \(refin=True\)"),
+    ("crc_bits of a reflected model, no bits", lambda: zeley8.crc_bits("CRC-32", b"", 0), ValueError, "model CRC-32/ISO-HDLC reflects its input"),
+    ("crc_bits of a bit array", lambda: zeley8.crc_bits("gCRC24A", good_bits, 64), ValueError, "data holds at least bit_len elements, each 0 or 1.*packed=True"),
+    ("crc_bits of a 16-bit bit array", lambda: zeley8.crc_bits("gCRC24A", good_bits.astype(np.int16), 64), ValueError, "data holds at least bit_len elements"),
+    ("crc_bits of bools", lambda: zeley8.crc_bits("gCRC24A", good_bits.astype(bool), 64), TypeError, "data holds bools.*numpy.packbits"),
+    ("crc_bits of fewer bools than bits", lambda: zeley8.crc_bits("gCRC24A", np.ones(10, bool), 80), TypeError, "data holds bools"),
+    ("crc_bits packed=False", lambda: zeley8.crc_bits("gCRC24A", np.packbits(good_bits), 64, packed=False), ValueError, "packed must be True or left out"),
+    ("crc_bits packed of a str", lambda: zeley8.crc_bits("gCRC24A", np.packbits(good_bits), 64, packed="yes"), TypeError, "packed must be a bool, not str"),
+    ("crc_bits packed by position", lambda: zeley8.crc_bits("gCRC24A", np.packbits(good_bits), 64, True), TypeError, "crc_bits"),
+    ("negative len_b", lambda: zeley8.combine("CRC-32", 0, 0, -1), ValueError, r"len_b must be in 0 .. 2\*\*64 - 1"),
+    ("len_b of 2**64", lambda: zeley8.combine("CRC-32", 0, 0, 2**64), ValueError, r"len_b must be in 0 .. 2\*\*64 - 1"),
+    ("len_b of 2**200", lambda: zeley8.combine("CRC-32", 0, 0, 2**200), ValueError, "len_b must be in"),
+    ("float len_b", lambda: zeley8.combine("CRC-32", 0, 0, 1.0), TypeError, "len_b must be an int, not float"),
+    ("crc_a beyond width", lambda: zeley8.combine("CRC-16/XMODEM", 0x10000, 0, 1), ValueError, r"crc_a must be in 0 .. 2\*\*16 - 1"),
+    ("crc_a of 2**100", lambda: zeley8.combine("CRC-64/XZ", 2**100, 0, 1), ValueError, r"crc_a must be in 0 .. 2\*\*64 - 1"),
+    ("crc_b beyond 64 bits", lambda: zeley8.combine("CRC-64/XZ", 0, 1 << 64, 1), ValueError, r"crc_b must be in 0 .. 2\*\*64 - 1"),
+    ("float bits", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(np.float32)), TypeError, "bits must hold integers or bools.*not format 'f'"),
+    ("big-endian bits", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(">i4")), TypeError, "bits must hold integers or bools in the machine's byte order.*not format '>i'"),
+    ("big-endian 2-byte bits", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(">u2")), TypeError, "machine's byte order.*not format '>H'"),
+    ("datetime64 bits", lambda: zeley8.nr.attach("gCRC24A", np.zeros(64, "datetime64[s]")), TypeError, "bits must export its memory through the buffer protocol.*dtype 'M'"),
+    ("bits of a list", lambda: zeley8.nr.check("gCRC24A", good_bits.tolist()), TypeError, "bits must support the buffer protocol"),
+    ("bit value 2", lambda: zeley8.nr.attach("gCRC24A", np.where(good_bits == 1, 2, 0).astype(np.uint8)), ValueError, "bits must be 0 or 1; row 0"),
+    ("bit value 2 last of 70", lambda: zeley8.nr.check("gCRC24A", np.append(np.zeros(69, np.uint8), 2)), ValueError, "bits must be 0 or 1"),
+    ("bit value 3 first of 70", lambda: zeley8.nr.check("gCRC24A", np.append(np.uint8(3), np.zeros(69, np.uint8))), ValueError, "bits must be 0 or 1"),
+    ("bit value -1", lambda: zeley8.nr.check("gCRC24A", -good_bits.astype(np.int32)), ValueError, "bits must be 0 or 1"),
+    ("bool bit byte 2", lambda: zeley8.nr.check("gCRC24A", np.full(64, 2, np.uint8).view(np.bool_)), ValueError, "bits must be 0 or 1"),
+    ("bit value 2 in row 3", lambda: zeley8.nr.check("gCRC24A", np.pad(np.full((1, 64), 2, np.uint8), ((3, 0), (0, 0)))), ValueError, "row 3 holds another value"),
+    ("non-contiguous bit rows", lambda: zeley8.nr.check("gCRC24A", np.zeros((4, 64), np.uint8)[:, ::2]), TypeError, "bits must be C-contiguous"),
+    ("3-D bits", lambda: zeley8.nr.check("gCRC24A", np.zeros((2, 2, 64), np.uint8)), ValueError, "bits must be 1-D .*, not 3-D"),
+    ("fewer bits than parity", lambda: zeley8.nr.check("gCRC24A", good_bits[:23]), ValueError, "bits must hold at least the 24 parity bits"),
+    ("mask beyond the parity", lambda: zeley8.nr.attach("gCRC16", good_bits, mask=0x10000), ValueError, r"mask must be in 0 .. 2\*\*16 - 1"),
+    ("mask of 2**64", lambda: zeley8.nr.check("gCRC16", good_bits, mask=2**64), ValueError, r"mask must be in 0 .. 2\*\*64 - 1"),
+    ("mask beyond the parity, no blocks", lambda: zeley8.nr.attach("gCRC16", np.zeros((0, 5), np.uint8), mask=0x10000), ValueError, "mask must be in"),
+    ("nr with a reflected model", lambda: zeley8.nr.attach("CRC-32", good_bits), ValueError, "model CRC-32/ISO-HDLC reflects its input"),
+    ("attach with a reflected model, no blocks", lambda: zeley8.nr.attach("CRC-32", np.zeros((0, 5), np.uint8)), ValueError, "model CRC-32/ISO-HDLC reflects its input"),
+    ("check with a reflected model, no blocks", lambda: zeley8.nr.check("CRC-32", np.zeros((0, 40), np.uint8)), ValueError, "model CRC-32/ISO-HDLC reflects its input"),
+    ("codeword of width 12", lambda: zeley8.append_crc("CRC-12/UMTS", b""), ValueError, "model CRC-12/UMTS has width 12"),
+    ("codeword of refin != refout", lambda: zeley8.check_codeword(zeley8.Model(16, 0x1021, refin=True, name="mixed"), bytes(4)), ValueError, r"model mixed .*\(refin != refout\)"),
+    ("codeword shorter than its CRC", lambda: zeley8.check_codeword("CRC-32", b"abc"), ValueError, "codeword must hold at least the model's 4 CRC bytes"),
+    ("codeword of a str", lambda: zeley8.check_codeword("CRC-32", "abcd"), TypeError, "codeword must support the buffer protocol"),
+    ("append_crc data of a str", lambda: zeley8.append_crc("CRC-32", "abcd"), TypeError, "data must support the buffer protocol"),
 ]
 
 
-@pytest.mark.parametrize("call,error", [case[1:] for case in BAD_INPUTS], ids=[case[0] for case in BAD_INPUTS])
-def test_bad_input_raises(call, error):
-    with pytest.raises(error):
+@pytest.mark.parametrize("call,error,match", [case[1:] for case in BAD_INPUTS], ids=[case[0] for case in BAD_INPUTS])
+def test_bad_input_raises(call, error, match):
+    with pytest.raises(error, match=match):
         call()
+
+
+# --- type stubs ----------------------------------------------------------------------------
+
+PACKAGE_DIR = Path(zeley8.__file__).resolve().parent
+
+
+def stub_members(body):
+    """The names a stub's module or class body defines: functions, classes,
+    annotated or assigned names and re-exports (`from . import x as x`), each
+    with its function node (or None)."""
+    members = {}
+    for node in body:
+        if isinstance(node, (ast.FunctionDef, ast.ClassDef)):
+            members[node.name] = node
+        elif isinstance(node, ast.AnnAssign):
+            members[node.target.id] = None
+        elif isinstance(node, ast.Assign):
+            members.update((target.id, None) for target in node.targets)
+        elif isinstance(node, ast.ImportFrom):
+            members.update((alias.name, None) for alias in node.names if alias.asname == alias.name)
+    return members
+
+
+def public(names):
+    return {name for name in names if not name.startswith("_")}
+
+
+def stub_parameters(function):
+    """Parameter names, a '*' before the keyword-only ones."""
+    arguments = function.args
+    names = [a.arg for a in arguments.posonlyargs + arguments.args]
+    return names + (["*"] + [a.arg for a in arguments.kwonlyargs] if arguments.kwonlyargs else [])
+
+
+def runtime_parameters(function):
+    """The same from the function's signature, or from the first line of a
+    pybind11 docstring: "name(a: T, *, b: T = None) -> R"."""
+    try:
+        parameters = list(inspect.signature(function).parameters.values())
+    except ValueError:
+        first = function.__doc__.splitlines()[0]
+        inside = first[first.index("(") + 1:first.rindex(")")]
+        return [parameter.split(":")[0] for parameter in inside.split(", ")] if inside else []
+    names = []
+    for p in parameters:
+        if p.kind == p.KEYWORD_ONLY and "*" not in names:
+            names.append("*")
+        names.append(p.name)
+    return names
+
+
+STUBBED = [(zeley8, "__init__.pyi"), (zeley8.nr, "nr.pyi")]
+
+
+@pytest.mark.parametrize("module,stub", STUBBED, ids=[stub for _, stub in STUBBED])
+def test_stub_names_the_public_api(module, stub):
+    """The installed stub names every public name of the module, and no
+    other; each function and class member with the parameters it has."""
+    tree = ast.parse((PACKAGE_DIR / stub).read_text())
+    members = stub_members(tree.body)
+    assert public(members) == public(dir(module))
+    if module is zeley8:
+        stub_all = next(node.value for node in tree.body if isinstance(node, ast.Assign) and node.targets[0].id == "__all__")
+        assert ast.literal_eval(stub_all) == zeley8.__all__ and set(zeley8.__all__) == public(dir(module))
+        assert "__version__" in members
+    for name, node in members.items():
+        if isinstance(node, ast.FunctionDef) and not name.startswith("_"):
+            assert stub_parameters(node) == runtime_parameters(getattr(module, name)), name
+        if isinstance(node, ast.ClassDef):
+            cls = getattr(module, name)
+            methods = stub_members(node.body)
+            assert public(methods) == public(dir(cls)), name
+            for method_name, method in methods.items():
+                if method_name in public(methods) | {"__init__"} and not method.decorator_list:
+                    assert stub_parameters(method) == runtime_parameters(getattr(cls, method_name)), (name, method_name)
+                if method.decorator_list:
+                    assert isinstance(vars(cls)[method_name], property), (name, method_name)
+
+
+def test_stubs_are_installed_with_their_marker():
+    assert (PACKAGE_DIR / "py.typed").is_file()
 
 
 def test_version_record():

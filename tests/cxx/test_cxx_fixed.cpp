@@ -36,13 +36,13 @@ TEST(CxxFixed, BytesAreTheByteExports)
         const Fixed &f = fixed_crcs[i];
         EXPECT_EQ(zel::fixed_crcs[i].name(), f.crc.name());
         EXPECT_EQ(f.crc.name(), f.name);
-        EXPECT_EQ(f.crc.width(), ref::degree(f.crc.poly()));
+        EXPECT_EQ(f.crc.width(), ref::degree(f.crc.generator()));
         EXPECT_EQ(f.crc(std::span<const uint8_t>()), 0u);
         for (size_t len : {1, 2, 3, 4, 9, 16, 17, 255, 256, 600}) {
             const std::span<const uint8_t> msg(data.data(), len);
             uint32_t want = 0;
             ASSERT_EQ(f.bytes(msg.data(), static_cast<int32_t>(len), &want), zelOk);
-            EXPECT_EQ(want, ref::crc(msg.data(), len, f.crc.poly(), 0)) << f.name;
+            EXPECT_EQ(want, ref::crc(msg.data(), len, f.crc.generator(), 0)) << f.name;
             EXPECT_EQ(f.crc(msg), want) << f.name << " " << len;
             EXPECT_EQ(f.crc(std::as_bytes(msg)), want) << f.name << " " << len;
         }

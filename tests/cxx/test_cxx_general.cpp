@@ -46,8 +46,8 @@ TEST(CxxGeneral, MatchesReferenceOnEveryEngine)
     std::mt19937_64 rng(21);
     const std::vector<uint8_t> data = random_bytes(rng, 5000);
     for (uint64_t poly : polys) {
-        const zel::Record record(poly);
-        EXPECT_EQ(record.poly(), poly);
+        const zel::Record record = zel::Record::from_generator(poly);
+        EXPECT_EQ(record.generator(), poly);
         for (size_t len : {1, 2, 3, 4, 15, 16, 17, 100, 255, 256, 257, 1000, 5000}) {
             const std::span<const uint8_t> msg(data.data(), len);
             const uint32_t init = static_cast<uint32_t>(rng());
@@ -56,8 +56,8 @@ TEST(CxxGeneral, MatchesReferenceOnEveryEngine)
                 FeatureAnswer a(answer);
                 EXPECT_EQ(zel::crc(record, msg, init), want) << std::hex << poly << std::dec << " " << len;
                 EXPECT_EQ(zel::crc(record, as_bytes(msg), init), want);
-                EXPECT_EQ(zel::crc(poly, msg, init), want) << std::hex << poly << std::dec << " " << len;
-                EXPECT_EQ(zel::crc(poly, as_bytes(msg), init), want);
+                EXPECT_EQ(zel::crc_generator(poly, msg, init), want) << std::hex << poly << std::dec << " " << len;
+                EXPECT_EQ(zel::crc_generator(poly, as_bytes(msg), init), want);
             }
         }
     }
@@ -67,11 +67,11 @@ TEST(CxxGeneral, EmptyMessageGivesInitModuloTwoToTheN)
 {
     const std::span<const uint8_t> empty;
     for (uint64_t poly : polys) {
-        const zel::Record record(poly);
+        const zel::Record record = zel::Record::from_generator(poly);
         const int n = record.width();
         for (uint32_t init : {0u, 1u, 0xB704CEu, 0xFFFFFFFFu}) {
             const uint32_t want = n == 32 ? init : init % (uint32_t{1} << n);
-            EXPECT_EQ(zel::crc(poly, empty, init), want) << std::hex << poly;
+            EXPECT_EQ(zel::crc_generator(poly, empty, init), want) << std::hex << poly;
             EXPECT_EQ(zel::crc(record, std::span<const std::byte>(), init), want);
             zel::Crc running(plain_model(poly, init));
             EXPECT_EQ(running.value(), want);
@@ -174,7 +174,7 @@ TEST(CxxGeneral, LongerThanInt32MaxIsCutIntoBlocks)
         return static_cast<uint32_t>(rem);
     };
 
-    const zel::Record record(0x1F4ACFB13);
+    const zel::Record record = zel::Record::from_generator(0x1F4ACFB13);
     EXPECT_EQ(zel::crc(catalogue("CRC-32/MPEG-2"), buf.span()), expected(0x104C11DB7, 0xFFFFFFFF));
     EXPECT_EQ(zel::crc(record, buf.span(), 0x12345678), expected(0x1F4ACFB13, 0x12345678));
     EXPECT_EQ(zel::Crc(catalogue("CRC-16/CCITT-FALSE")).update(buf.span()).value(), expected(0x11021, 0xFFFF));
@@ -192,11 +192,11 @@ TEST(CxxErrors, CarryTheStatus)
         zelResult status;
     };
     const Case cases[] = {
-        {"record of degree 17", [] { (void)zel::Record(0x3FFFF); }, zelErrPolyDegree},
-        {"record of degree 33", [] { (void)zel::Record(0x200000000); }, zelErrPolyDegree},
-        {"crc of degree 15", [&] { (void)zel::crc(0x8005, digits); }, zelErrPolyDegree},
-        {"empty crc of degree 15", [&] { (void)zel::crc(0x8005, empty); }, zelErrPolyDegree},
-        {"zero polynomial", [&] { (void)zel::crc(0, empty); }, zelErrPolyDegree},
+        {"record of degree 17", [] { (void)zel::Record::from_generator(0x3FFFF); }, zelErrPolyDegree},
+        {"record of degree 33", [] { (void)zel::Record::from_generator(0x200000000); }, zelErrPolyDegree},
+        {"crc of degree 15", [&] { (void)zel::crc_generator(0x8005, digits); }, zelErrPolyDegree},
+        {"empty crc of degree 15", [&] { (void)zel::crc_generator(0x8005, empty); }, zelErrPolyDegree},
+        {"zero polynomial", [&] { (void)zel::crc_generator(0, empty); }, zelErrPolyDegree},
         {"bits beyond the buffer", [&] { (void)zel::crc24a.bits_lsb_first(digits, 73); }, zelErrLength},
         {"field beyond the frame", [&] { zel::nr::attach(frame, 17, catalogue("gCRC24B")); }, zelErrLength},
         {"check beyond", [&] { (void)zel::nr::check(frame, 25, catalogue("gCRC16")); }, zelErrLength},
@@ -213,7 +213,7 @@ TEST(CxxGeneral, WarningIsNoError)
 {
     uint32_t c_crc = 0;
     ASSERT_EQ(zelsCRC_8u(check_digits, 9, 0x1ABCD, nullptr, 7, &c_crc), zelWarnBitwiseFallback);
-    EXPECT_EQ(zel::crc(0x1ABCD, check_digits, 7), c_crc);
+    EXPECT_EQ(zel::crc_generator(0x1ABCD, check_digits, 7), c_crc);
     EXPECT_EQ(c_crc, ref::crc(check_digits, 9, 0x1ABCD, 7));
 }
 

@@ -94,7 +94,7 @@ void mismatch(int thread, const std::string &what)
 }
 
 const ByteCrc byte_fns[] = {zelsCRC16_8u, zelsCRC24a_8u, zelsCRC24b_8u, zelsCRC24c_8u};
-const uint64_t byte_polys[] = {zel::crc16.poly(), zel::crc24a.poly(), zel::crc24b.poly(), zel::crc24c.poly()};
+const uint64_t byte_polys[] = {zel::crc16.generator(), zel::crc24a.generator(), zel::crc24b.generator(), zel::crc24c.generator()};
 const BitCrc bit_fns[] = {zelsCRC16_1u, zelsCRC24a_1u, zelsCRC24b_1u, zelsCRC24c_1u};
 const auto &builtin_polys = zel::builtin_polys;
 const int32_t lengths[] = {1, 3, 4, 15, 16, 17, 255, 256, 383, 384, 1000, 4096};
