@@ -64,17 +64,9 @@ void copy_bits(Bits &dst, size_t dst_pos, const Bits &src, size_t src_pos, size_
         put_bit(dst, dst_pos + i, get_bit(src, src_pos + i));
 }
 
-const zel::Model &model(const char *name)
-{
-    const zel::Model *m = zel::find_model(name);
-    if (!m)
-        throw std::runtime_error(name);
-    return *m;
-}
-
-const zel::Model &crc24a = model("gCRC24A");
-const zel::Model &crc24b = model("gCRC24B");
-const zel::Model &dci_crc = model("CRC-24/NR-DCI");  // gCRC24C over 24 ones, then the payload
+const zel::Model &crc24a = zel::model("gCRC24A");
+const zel::Model &crc24b = zel::model("gCRC24B");
+const zel::Model &dci_crc = zel::model("CRC-24/NR-DCI");  // gCRC24C over 24 ones, then the payload
 
 struct CodeBlocks {
     size_t data_bits;  // transport block bits per code block (K'), its CRC24B not counted
