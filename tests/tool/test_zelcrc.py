@@ -348,7 +348,14 @@ def published_oracle(fields):
     return Crcmod(width, poly, init, refin, refout, xorout)
 
 
-@pytest.mark.parametrize("name", PUBLISHED_CHECKS)
+def wine_sample(names):
+    """All of the names natively; under wine, where every start of zelcrc.exe
+    costs about a second, every sixth (the native run covers the rest)."""
+    names = list(names)
+    return names[::6] if ON_WINE else names
+
+
+@pytest.mark.parametrize("name", wine_sample(PUBLISHED_CHECKS))
 def test_catalogue_check_values(name):
     """Every model and alias of the data files gives the check they state on
     the nine digits, by name and, for a model, by its line of parameters."""
@@ -376,7 +383,7 @@ def random_files(work):
     return names
 
 
-@pytest.mark.parametrize("name", PUBLISHED_MODELS)
+@pytest.mark.parametrize("name", wine_sample(PUBLISHED_MODELS))
 def test_catalogue_against_crcmod(name, work, random_files):
     """Every model of the data files, by name and by its parameters, on
     random files and the large one, read as files and from standard input."""
