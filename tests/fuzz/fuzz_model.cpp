@@ -36,6 +36,8 @@
 
 namespace {
 
+using model_paths::params_of;
+
 constexpr size_t max_message = size_t{1} << 16;
 
 struct Case {
@@ -68,18 +70,6 @@ Case parse(const uint8_t *data, size_t size)
     c.msg = in.rest();
     c.len = std::min(in.rest_size(), max_message);
     return c;
-}
-
-zelmParams params_of(const model_ref::Model &m)
-{
-    zelmParams p{};
-    p.poly = m.poly;
-    p.init = m.init;
-    p.xorout = m.xorout;
-    p.width = m.width;
-    p.refin = m.refin;
-    p.refout = m.refout;
-    return p;
 }
 
 #define MODEL_FORMAT "width %d poly 0x%llx init 0x%llx refin %d refout %d xorout 0x%llx, path %s, len %zu"

@@ -10,10 +10,24 @@
 #include <iterator>
 #include <ostream>
 
+#include "model/model_reference.h"
 #include "zelcore/zelcore.h"
 #include "zelmodel.h"
 
 namespace model_paths {
+
+// The C interface's form of a reference model.
+inline zelmParams params_of(const model_ref::Model &m)
+{
+    zelmParams p{};
+    p.poly = m.poly;
+    p.init = m.init;
+    p.xorout = m.xorout;
+    p.width = m.width;
+    p.refin = m.refin;
+    p.refout = m.refout;
+    return p;
+}
 
 // Feature sets of processor generations, each the least that reaches a path.
 namespace generations {

@@ -26,6 +26,7 @@ namespace model_test {
 using model_ref::Model;
 using model_paths::Path;
 using model_paths::paths;
+using model_paths::params_of;
 using namespace model_paths::generations;
 
 // The features of `wanted` this processor lacks, by name ("" when none):
@@ -128,18 +129,6 @@ inline size_t random_length(std::mt19937_64 &rng, size_t longest)
     const uint64_t kind = rng() % 10;
     const size_t bound = kind < 4 ? 64 : kind < 7 ? 1100 : kind < 9 ? 8192 : longest;
     return static_cast<size_t>(rng() % (std::min(bound, longest) + 1));
-}
-
-inline zelmParams params_of(const Model &m)
-{
-    zelmParams p{};
-    p.poly = m.poly;
-    p.init = m.init;
-    p.xorout = m.xorout;
-    p.width = m.width;
-    p.refin = m.refin;
-    p.refout = m.refout;
-    return p;
 }
 
 inline Model model_of(const zelmParams &p)
