@@ -1,116 +1,96 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-#include "clmul_probe.h"
-
+// The carry-less multiplication rate, which bounds any folding CRC: a fold
+// spends two 64x64 multiplications per 16 bytes, 8 bytes per
+// multiplication.  PCLMULQDQ makes one; VPCLMULQDQ one per 128-bit lane,
+// two on ymm (the 256-bit fold of v3) and four on zmm (the 512-bit fold of
+// v4).  For each width the processor has:
+//   probe/throughput/BITS  twelve independent chains; the rate is the fold
+//                          bound in bytes per second;
+//   probe/latency/BITS     one chain of dependent instructions; the rate is
+//                          instructions per second.
 #include <benchmark/benchmark.h>
-#include <immintrin.h>
-#include <x86intrin.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <string>
-#include <time.h>
+#include "bench.h"
 
 namespace bench {
 namespace {
 
-constexpr int chains = 12;
 constexpr int rounds = 64;
-constexpr int adds_per_iteration = 1000;
+constexpr int chains = 12;
 
-__m128i multiplier()
+// `rounds` times twelve multiplications by register 12: of registers 0-11,
+// or all of register 0.  Legacy SSE on xmm, as the y8 fold; on ymm and zmm
+// the upper state is cleaned after.  The assembler picks the instruction, so
+// that no code of this file needs the wide instruction sets.
+template <int Bits, bool Independent>
+void multiply()
 {
-    return _mm_set_epi64x(0x1DB710641, 0x154442BD4);
+    asm volatile(".macro zel_clmul dst\n"
+                 ".if %c[bits] == 128\n"
+                 "pclmulqdq $0, %%xmm12, %%xmm\\dst\n"
+                 ".elseif %c[bits] == 256\n"
+                 "vpclmulqdq $0, %%ymm12, %%ymm\\dst, %%ymm\\dst\n"
+                 ".else\n"
+                 "vpclmulqdq $0, %%zmm12, %%zmm\\dst, %%zmm\\dst\n"
+                 ".endif\n"
+                 ".endm\n"
+                 ".rept %c[rounds]\n"
+                 ".if %c[independent]\n"
+                 ".irp r, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11\n"
+                 "zel_clmul \\r\n"
+                 ".endr\n"
+                 ".else\n"
+                 ".rept 12\n"
+                 "zel_clmul 0\n"
+                 ".endr\n"
+                 ".endif\n"
+                 ".endr\n"
+                 ".if %c[bits] > 128\n"
+                 "vzeroupper\n"
+                 ".endif\n"
+                 ".purgem zel_clmul\n"
+                 :
+                 : [bits] "i"(Bits), [rounds] "i"(rounds), [independent] "i"(Independent ? 1 : 0)
+                 : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
+                   "xmm12");
 }
 
-void clmul_throughput(benchmark::State &state)
+template <int Bits>
+void throughput(benchmark::State &state)
 {
-    const __m128i k = multiplier();
-    __m128i v[chains];
-#pragma GCC unroll 12
-    for (int c = 0; c < chains; c++)
-        v[c] = _mm_set_epi64x(c + 1, 0x9E3779B97F4A7C15 * (c + 1));
-    const uint64_t start = __rdtsc();
-    for (auto _ : state) {
-        for (int r = 0; r < rounds; r++) {
-#pragma GCC unroll 12
-            for (int c = 0; c < chains; c++)
-                v[c] = _mm_clmulepi64_si128(v[c], k, 0x00);
-        }
-    }
-    const uint64_t ticks = __rdtsc() - start;
-#pragma GCC unroll 12
-    for (int c = 0; c < chains; c++)
-        benchmark::DoNotOptimize(v[c]);
-    const double muls = static_cast<double>(state.iterations()) * rounds * chains;
-    state.counters["mul_per_s"] = benchmark::Counter(muls, benchmark::Counter::kIsRate);
-    state.counters["fold_bound"] = benchmark::Counter(8 * muls, benchmark::Counter::kIsRate);
-    state.counters["mul_per_tsc_tick"] = muls / static_cast<double>(ticks);
-}
-
-void clmul_latency(benchmark::State &state)
-{
-    const __m128i k = multiplier();
-    __m128i v = _mm_set_epi64x(1, 0x9E3779B97F4A7C15);
-    const uint64_t start = __rdtsc();
-    for (auto _ : state) {
-#pragma GCC unroll 64
-        for (int r = 0; r < rounds; r++)
-            v = _mm_clmulepi64_si128(v, k, 0x00);
-    }
-    const uint64_t ticks = __rdtsc() - start;
-    benchmark::DoNotOptimize(v);
-    const double muls = static_cast<double>(state.iterations()) * rounds;
-    state.counters["mul_per_s"] = benchmark::Counter(muls, benchmark::Counter::kIsRate);
-    state.counters["tsc_ticks_per_mul"] = static_cast<double>(ticks) / muls;
-}
-
-void core_clock(benchmark::State &state)
-{
-    uint64_t x = 0;
     for (auto _ : state)
-        asm volatile(".rept 1000\n\taddq $1, %0\n\t.endr" : "+r"(x));
-    benchmark::DoNotOptimize(x);
-    state.counters["cycles_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * adds_per_iteration, benchmark::Counter::kIsRate);
+        multiply<Bits, true>();
+    const int64_t multiplications = state.iterations() * rounds * chains * (Bits / 128);
+    state.SetBytesProcessed(8 * multiplications);
 }
 
-double seconds(const timespec &t)
+template <int Bits>
+void latency(benchmark::State &state)
 {
-    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    for (auto _ : state)
+        multiply<Bits, false>();
+    state.SetItemsProcessed(state.iterations() * rounds * chains);
 }
 
-// TSC ticks per second over one window of about 20 ms.
-double tsc_rate_once()
+template <int Bits>
+void add()
 {
-    timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC_RAW, &t0);
-    const uint64_t c0 = __rdtsc();
-    do
-        clock_gettime(CLOCK_MONOTONIC_RAW, &t1);
-    while (seconds(t1) - seconds(t0) < 0.02);
-    const uint64_t c1 = __rdtsc();
-    return static_cast<double>(c1 - c0) / (seconds(t1) - seconds(t0));
+    const std::string bits = std::to_string(Bits);
+    benchmark::RegisterBenchmark(join("probe/throughput/", bits).c_str(), throughput<Bits>);
+    benchmark::RegisterBenchmark(join("probe/latency/", bits).c_str(), latency<Bits>);
 }
 
 } // namespace
 
 void register_clmul_probe()
 {
-    benchmark::RegisterBenchmark("probe/clmul_throughput", clmul_throughput);
-    benchmark::RegisterBenchmark("probe/clmul_latency", clmul_latency);
-    benchmark::RegisterBenchmark("probe/core_clock", core_clock);
-}
-
-void add_tsc_context()
-{
-    std::array<double, 5> rates;
-    for (double &rate : rates)
-        rate = tsc_rate_once();
-    std::sort(rates.begin(), rates.end());
-    benchmark::AddCustomContext("tsc_hz", std::to_string(rates[rates.size() / 2]));
-    benchmark::AddCustomContext("tsc_method", "rdtsc against CLOCK_MONOTONIC_RAW, median of five 20 ms windows");
+    if (__builtin_cpu_supports("pclmul"))
+        add<128>();
+    if (__builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx2"))
+        add<256>();
+    if (__builtin_cpu_supports("vpclmulqdq") && __builtin_cpu_supports("avx512f"))
+        add<512>();
 }
 
 } // namespace bench

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // Bit arrays, one bit per element (0 or 1), to bytes in the 38.212 order
-// (element i is bit 7 - i % 8 of byte i / 8, most significant first), and
-// parity fields from bytes and to elements.
+// (element i is bit 7 - i % 8 of byte i / 8, most significant first) and
+// back, and parity fields from bytes and to elements.
 #ifndef ZELEY8_PYTHON_BITS_HPP
 #define ZELEY8_PYTHON_BITS_HPP
 
@@ -93,6 +93,15 @@ inline uint64_t field_at(const uint8_t *bytes, std::size_t first, std::size_t wi
     for (std::size_t pos = first; pos < first + width; pos++)
         field = field << 1 | uint64_t{bytes[pos / 8] >> (7 - pos % 8) & 1u};
     return field;
+}
+
+// Writes the first `n` bits of `bytes` (packed as pack_bits packs them) as
+// `n` elements of 0 or 1.
+template <class T>
+void unpack_bits(const uint8_t *bytes, std::size_t n, T *bits) noexcept
+{
+    for (std::size_t i = 0; i < n; i++)
+        bits[i] = static_cast<T>(bytes[i / 8] >> (7 - i % 8) & 1);
 }
 
 // Writes the low `width` bits of `field` as `width` elements of 0 or 1,

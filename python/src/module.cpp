@@ -23,8 +23,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <span>
 #include <string>
@@ -402,6 +404,89 @@ PyObject *crc_fastcall(PyObject *self, PyObject *const *args, Py_ssize_t nargs, 
     });
 }
 
+// --- batches ----------------------------------------------------------------------
+
+// The CRCs of messages src[i] of len[i] bytes in one call of the library,
+// the GIL released when they come to gil_release_bytes or more.
+void crcs_of(const ModelHolder &m, const std::vector<const uint8_t *> &src, const std::vector<std::size_t> &len,
+             std::size_t total_bytes, uint64_t *crcs)
+{
+    gil_released_if(total_bytes >= gil_release_bytes, [&] {
+        check(zelmCRCMany_8u(&m.bound(), src.data(), len.data(), src.size(), crcs));
+        return 0;
+    });
+}
+
+// The rows of a 2-D buffer, each a message of its bytes in memory order.
+py::array_t<uint64_t> crcs_of_rows(const ModelHolder &m, const Buffer &rows)
+{
+    const std::size_t count = rows.extent(0), row_bytes = rows.extent(1) * rows.item_size();
+    std::vector<const uint8_t *> src(count);
+    for (std::size_t r = 0; r < count; r++)
+        src[r] = rows.bytes().data() + r * row_bytes;
+    py::array_t<uint64_t> crcs(static_cast<py::ssize_t>(count));
+    crcs_of(m, src, std::vector<std::size_t>(count, row_bytes), rows.bytes().size(), crcs.mutable_data());
+    return crcs;
+}
+
+// The messages of a sequence (any iterable), taken into a tuple first so
+// that a list changing meanwhile changes nothing here; each buffer is held
+// until the CRCs are done (a bytes object, immutable, by the tuple alone).
+py::list crcs_of_sequence(const ModelHolder &m, py::handle messages)
+{
+    const auto items = py::reinterpret_steal<py::tuple>(PySequence_Tuple(messages.ptr()));
+    if (!items) {
+        if (!PyErr_ExceptionMatches(PyExc_TypeError))
+            throw py::error_already_set();
+        PyErr_Clear();
+        throw py::type_error("messages must be a sequence of bytes-like objects or a 2-D buffer (one message per "
+                             "row), not " + type_name(messages));
+    }
+    const std::size_t count = items.size();
+    std::deque<Buffer> held_buffers;
+    std::vector<const uint8_t *> src(count);
+    std::vector<std::size_t> len(count);
+    std::size_t total_bytes = 0;
+    for (std::size_t i = 0; i < count; i++) {
+        PyObject *item = PyTuple_GET_ITEM(items.ptr(), static_cast<Py_ssize_t>(i));
+        if (PyBytes_Check(item)) {
+            src[i] = reinterpret_cast<const uint8_t *>(PyBytes_AS_STRING(item));
+            len[i] = static_cast<std::size_t>(PyBytes_GET_SIZE(item));
+        } else {
+            const std::string what = "messages[" + std::to_string(i) + "]";
+            const auto bytes = held_buffers.emplace_back(item, what.c_str()).bytes();
+            src[i] = bytes.data();
+            len[i] = bytes.size();
+        }
+        total_bytes += len[i];
+    }
+    std::vector<uint64_t> crcs(count);
+    crcs_of(m, src, len, total_bytes, crcs.data());
+    py::list out(count);
+    for (std::size_t i = 0; i < count; i++)
+        out[i] = py::int_(crcs[i]);
+    return out;
+}
+
+// A 2-D buffer is a batch of rows, a buffer of Python objects (a numpy
+// object array) a sequence; a buffer of another number of dimensions is
+// refused, one message being zeley8.crc's.
+py::object crc_many(Names &names, py::handle model, py::handle messages)
+{
+    const ModelHolder &m = names.resolve(model);
+    if (PyObject_CheckBuffer(messages.ptr())) {
+        const Buffer rows(messages, "messages", Buffer::elements);
+        if (rows.format() != "O") {
+            if (rows.ndim() != 2)
+                throw py::type_error("messages must be a sequence of bytes-like objects or a 2-D buffer (one "
+                                     "message per row), not a " + std::to_string(rows.ndim()) + "-D buffer "
+                                     "(zeley8.crc takes one message)");
+            return crcs_of_rows(m, rows);
+        }
+    }
+    return crcs_of_sequence(m, messages);
+}
+
 // --- bit strings ----------------------------------------------------------------
 
 // The model a bit-string call computes with, refused before any data is
@@ -704,41 +789,56 @@ bool check_codeword(Names &names, py::handle model, py::handle codeword)
 
 // --- 38.212 attachment over numpy bit arrays -----------------------------------------
 
-// A 1-D bit array (one code block) or a 2-D one (a block per row), read
+// Bit arrays of blocks, [..., n]: a 1-D array is one block of n bits, one
+// of more dimensions a batch of them, one per row of its last axis.  Read
 // through the buffer protocol: integers or bools in the machine's byte order.
 class BitRows {
 public:
-    explicit BitRows(py::handle bits) : buffer_(bits, "bits", Buffer::elements), kind_(buffer_.element_kind())
+    // `what` names the argument in errors.
+    explicit BitRows(py::handle bits, const char *what = "bits")
+        : buffer_(bits, what, Buffer::elements), kind_(buffer_.element_kind())
     {
+        const std::string name(what);
         if (kind_ == ElementKind::other)
-            throw py::type_error("bits must hold integers or bools in the machine's byte order, one bit (0 or 1) per "
-                                 "element, not format '" + std::string(buffer_.format()) +
-                                 "' (bits.astype(numpy.uint8) converts them)");
-        if (buffer_.ndim() != 1 && buffer_.ndim() != 2)
-            throw py::value_error("bits must be 1-D (one block) or 2-D (one block per row), not " +
-                                  std::to_string(buffer_.ndim()) + "-D");
+            throw py::type_error(name + " must hold integers or bools in the machine's byte order, one bit (0 or 1) "
+                                 "per element, not format '" + std::string(buffer_.format()) + "' (" + name +
+                                 ".astype(numpy.uint8) converts them)");
+        if (buffer_.ndim() < 1)
+            throw py::value_error(name + " must be blocks of bits [..., n], 1-D for one block, not 0-D");
+        for (int axis = 0; axis + 1 < buffer_.ndim(); axis++)
+            batch_shape_.push_back(static_cast<py::ssize_t>(buffer_.extent(axis)));
     }
 
-    bool batch() const noexcept { return buffer_.ndim() == 2; }
-    std::size_t rows() const noexcept { return batch() ? buffer_.extent(0) : 1; }
+    bool batch() const noexcept { return buffer_.ndim() >= 2; }
+    // The batch's shape, the blocks' own axis left out: () for one block.
+    const std::vector<py::ssize_t> &batch_shape() const noexcept { return batch_shape_; }
+    std::size_t rows() const noexcept
+    {
+        return std::accumulate(batch_shape_.begin(), batch_shape_.end(), std::size_t{1},
+                               [](std::size_t product, py::ssize_t extent) {
+                                   return product * static_cast<std::size_t>(extent);
+                               });
+    }
     std::size_t length() const noexcept { return buffer_.extent(buffer_.ndim() - 1); }
     std::size_t item_size() const noexcept { return buffer_.item_size(); }
     std::size_t total_bytes() const noexcept { return buffer_.bytes().size(); }
     const uint8_t *row(std::size_t r) const noexcept { return buffer_.bytes().data() + r * length() * item_size(); }
 
-    // A new numpy array of this one's element type, `length` elements per row.
+    // A new numpy array of this one's element type and batch shape, `length`
+    // elements per row.
     py::array like(std::size_t length) const
     {
         const char kind = kind_ == ElementKind::boolean ? 'b' : kind_ == ElementKind::signed_integer ? 'i' : 'u';
         const py::dtype type(std::string(1, kind) + std::to_string(item_size()));
-        if (batch())
-            return py::array(type, std::vector<py::ssize_t>{static_cast<py::ssize_t>(rows()), static_cast<py::ssize_t>(length)});
-        return py::array(type, std::vector<py::ssize_t>{static_cast<py::ssize_t>(length)});
+        std::vector<py::ssize_t> shape = batch_shape_;
+        shape.push_back(static_cast<py::ssize_t>(length));
+        return py::array(type, shape);
     }
 
 private:
     Buffer buffer_;
     ElementKind kind_;
+    std::vector<py::ssize_t> batch_shape_;
 };
 
 [[noreturn]] void throw_not_bits(std::size_t row)
@@ -760,20 +860,14 @@ uint64_t parity_mask(const ModelHolder &m, py::handle mask)
     return within_width(word(mask, "mask"), m.get().width, "mask");
 }
 
-py::object nr_check(Names &names, py::handle model, py::handle bits, py::handle mask)
+// Each block's syndrome: its last L bits, the parity field received, XOR
+// the parity field of the bits before them; 0 when the block passes.
+std::vector<uint64_t> syndromes_of(const ModelHolder &m, const BitRows &in, uint64_t mask)
 {
-    const ModelHolder &m = bit_model(names, model);
-    const uint64_t masked = parity_mask(m, mask);
-    const BitRows in(bits);
     const std::size_t n = in.length(), l = static_cast<std::size_t>(m.get().width);
     if (n < l)
         throw py::value_error("bits must hold at least the " + std::to_string(l) + " parity bits in each block");
-    // One block answers with a bool, a batch with an array of them.
-    bool single = false;
-    std::optional<py::array_t<bool>> verdicts;
-    if (in.batch())
-        verdicts.emplace(static_cast<py::ssize_t>(in.rows()));
-    bool *verdict = verdicts ? verdicts->mutable_data() : &single;
+    std::vector<uint64_t> syndromes(in.rows());
     std::vector<uint8_t> frame((n + 7) / 8);
     std::size_t bad_row = in.rows();
     with_element_type(in.item_size(), [&](auto element) {
@@ -784,16 +878,49 @@ py::object nr_check(Names &names, py::handle model, py::handle bits, py::handle 
                     bad_row = r;
                     break;
                 }
-                verdict[r] = field_at(frame.data(), n - l, l) == parity_field(m, frame, n - l, masked);
+                syndromes[r] = field_at(frame.data(), n - l, l) ^ parity_field(m, frame, n - l, mask);
             }
             return 0;
         });
     }, "bits");
     if (bad_row != in.rows())
         throw_not_bits(bad_row);
-    if (verdicts)
-        return std::move(*verdicts);
-    return py::bool_(single);
+    return syndromes;
+}
+
+// One block answers with a scalar, a batch with an array of the batch's shape.
+template <class T, class F>
+py::object per_block(const BitRows &in, const std::vector<uint64_t> &syndromes, F &&answer)
+{
+    if (!in.batch())
+        return py::cast(answer(syndromes[0]));
+    py::array_t<T> answers(in.batch_shape());
+    std::transform(syndromes.begin(), syndromes.end(), answers.mutable_data(), answer);
+    return answers;
+}
+
+py::object nr_check(Names &names, py::handle model, py::handle bits, py::handle mask)
+{
+    const ModelHolder &m = bit_model(names, model);
+    const uint64_t masked = parity_mask(m, mask);
+    const BitRows in(bits);
+    return per_block<bool>(in, syndromes_of(m, in, masked), [](uint64_t syndrome) { return syndrome == 0; });
+}
+
+// The receive side of attach: the bits before each block's parity bits, and
+// each block's syndrome.
+py::tuple nr_detach(Names &names, py::handle model, py::handle bits, py::handle mask)
+{
+    const ModelHolder &m = bit_model(names, model);
+    const uint64_t masked = parity_mask(m, mask);
+    const BitRows in(bits);
+    const std::vector<uint64_t> syndromes = syndromes_of(m, in, masked);
+    const std::size_t info_bytes = (in.length() - static_cast<std::size_t>(m.get().width)) * in.item_size();
+    py::array info = in.like(info_bytes / in.item_size());
+    auto *out = static_cast<uint8_t *>(info.mutable_data());
+    for (std::size_t r = 0; r < in.rows(); r++)
+        std::memcpy(out + r * info_bytes, in.row(r), info_bytes);
+    return py::make_tuple(info, per_block<uint64_t>(in, syndromes, [](uint64_t syndrome) { return syndrome; }));
 }
 
 py::array nr_attach(Names &names, py::handle model, py::handle bits, py::handle mask)
@@ -825,6 +952,192 @@ py::array nr_attach(Names &names, py::handle model, py::handle bits, py::handle 
     if (bad_row != in.rows())
         throw_not_bits(bad_row);
     return out;
+}
+
+// --- the 38.212 transport-block chain -------------------------------------------------
+
+// The named tuples of zeley8.nr: Segmentation (the fields of
+// zelmNrSegmentation) and Desegmented (what desegment finds).
+struct NrTypes {
+    py::object segmentation;
+    py::object desegmented;
+};
+
+constexpr std::array<const char *, 10> segmentation_fields = {"A", "L", "B", "base_graph", "C", "Lcb", "Kprime", "K",
+                                                              "Zc", "F"};
+constexpr std::array<const char *, 4> desegmented_fields = {"bits", "block_ok", "tb_ok", "syndromes"};
+
+py::object named_tuple(py::module_ &module, const char *name, std::span<const char *const> fields, const char *doc)
+{
+    py::tuple names(fields.size());
+    for (std::size_t i = 0; i < fields.size(); i++)
+        names[i] = py::str(fields[i]);
+    py::object type =
+        py::module_::import("collections").attr("namedtuple")(name, names, py::arg("module") = "zeley8.nr");
+    type.attr("__doc__") = doc;
+    module.attr(name) = type;
+    return type;
+}
+
+// A Python int as a value of at most 32 bits; nullopt beyond, or for a
+// negative one.
+std::optional<uint32_t> uint32_of(py::handle number)
+{
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(number.ptr(), &overflow);
+    if (value == -1 && PyErr_Occurred())
+        throw py::error_already_set();
+    if (overflow != 0 || value < 0 || value > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+// The code rate R = num / den: a (num, den) pair of ints, exact; or a float
+// (or an int) read as the decimal its repr prints, so that 0.67 is 67 / 100
+// and not the binary fraction nearest it.  The fraction is reduced.
+zel::nr::CodeRate code_rate(py::handle rate)
+{
+    const py::object fraction = py::module_::import("fractions").attr("Fraction");
+    py::object exact;
+    try {
+        if (PyTuple_Check(rate.ptr()) && PyTuple_GET_SIZE(rate.ptr()) == 2)
+            exact = fraction(integer(PyTuple_GET_ITEM(rate.ptr(), 0), "rate's numerator"),
+                             integer(PyTuple_GET_ITEM(rate.ptr(), 1), "rate's denominator"));
+        else if (PyFloat_Check(rate.ptr()))
+            exact = fraction(py::repr(py::float_(PyFloat_AS_DOUBLE(rate.ptr()))));   // numpy.float64 too
+        else if (PyLong_Check(rate.ptr()) && !PyBool_Check(rate.ptr()))
+            exact = fraction(rate);
+        else
+            throw py::type_error("rate must be a float or a (num, den) pair of ints, not " + type_name(rate));
+    } catch (py::error_already_set &e) {
+        if (!e.matches(PyExc_ValueError) && !e.matches(PyExc_ZeroDivisionError))
+            throw;
+        exact = py::none();   // nan, inf, or a denominator of 0
+    }
+    const auto not_in_range = [&] {
+        return py::value_error("rate must be in (0, 1], not " + std::string(py::repr(rate)));
+    };
+    if (exact.is_none() || !(exact > py::int_(0)) || exact > py::int_(1))
+        throw not_in_range();
+    const auto num = uint32_of(exact.attr("numerator")), den = uint32_of(exact.attr("denominator"));
+    if (!num || !den)
+        throw py::value_error("rate " + std::string(py::repr(rate)) + " is " + std::string(py::str(exact)) +
+                              ": the library takes a fraction of terms in 0 .. 2**32 - 1");
+    return {*num, *den};
+}
+
+py::object segmentation_tuple(const NrTypes &types, const zel::nr::Segmentation &s)
+{
+    return types.segmentation(s.A, s.L, s.B, s.baseGraph, s.C, s.Lcb, s.Kprime, s.K, s.Zc, s.F);
+}
+
+py::object nr_segmentation(const NrTypes &types, py::handle a_bits, py::handle rate)
+{
+    const uint64_t A = word(a_bits, "A");
+    const zel::nr::CodeRate r = code_rate(rate);
+    if (A < 1 || A > ZELM_NR_MAX_TB_BITS)
+        throw py::value_error("A must be in 1 .. " + std::to_string(ZELM_NR_MAX_TB_BITS) + ", not " +
+                              std::to_string(A));
+    zel::nr::Segmentation s{};
+    const zelResult status = zelmNrSegmentationOf(static_cast<uint32_t>(A), r.num, r.den, &s);
+    if (status == zelmErrSegmentation)
+        throw py::value_error("A = " + std::to_string(A) + " at rate " + std::to_string(r.num) + "/" +
+                              std::to_string(r.den) + " has no code-block segmentation: K' = B' / C is not whole "
+                              "(TS 38.212 5.2.2)");
+    check(status);
+    return segmentation_tuple(types, s);
+}
+
+// The segmentation a Segmentation stands for; ValueError for one that is
+// not what zeley8.nr.segmentation gives.
+zel::nr::Segmentation segmentation_of(const NrTypes &types, py::handle seg)
+{
+    if (PyObject_IsInstance(seg.ptr(), types.segmentation.ptr()) != 1 ||
+        PyTuple_GET_SIZE(seg.ptr()) != static_cast<Py_ssize_t>(segmentation_fields.size()))
+        throw py::type_error("seg must be a zeley8.nr.Segmentation (zeley8.nr.segmentation makes one), not " +
+                             type_name(seg));
+    std::array<uint32_t, segmentation_fields.size()> values{};
+    bool fits = true;
+    for (std::size_t i = 0; i < values.size(); i++) {
+        const auto value = uint32_of(integer(PyTuple_GET_ITEM(seg.ptr(), i),
+                                             (std::string("seg.") + segmentation_fields[i]).c_str()));
+        fits = fits && value.has_value();
+        values[i] = value.value_or(0);
+    }
+    const auto [A, L, B, base_graph, C, Lcb, Kprime, K, Zc, F] = values;
+    const zel::nr::Segmentation s{A, L, B, static_cast<int32_t>(base_graph), C, Lcb, Kprime, K, Zc, F};
+    if (!fits || zelmNrCheckSegmentation(&s) != zelOk)
+        throw py::value_error("seg " + std::string(py::repr(seg)) + " is not what zeley8.nr.segmentation gives for "
+                              "its A and base graph");
+    return s;
+}
+
+py::array nr_segment(const NrTypes &types, py::handle seg, py::handle bits)
+{
+    const zel::nr::Segmentation s = segmentation_of(types, seg);
+    const BitRows in(bits);
+    if (in.batch() || in.length() != s.A)
+        throw py::value_error("bits must be 1-D, the transport block's A = " + std::to_string(s.A) + " bits");
+    const std::size_t row_bytes = zel::detail::bytes_for(s.K), C = s.C, K = s.K;
+    py::array_t<int8_t> blocks({static_cast<py::ssize_t>(C), static_cast<py::ssize_t>(K)});
+    int8_t *out = blocks.mutable_data();
+    std::vector<uint8_t> a(zel::detail::bytes_for(s.A)), packed(C * row_bytes);
+    bool bits_valid = true;
+    with_element_type(in.item_size(), [&](auto element) {
+        using T = decltype(element);
+        gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
+            bits_valid = pack_bits(reinterpret_cast<const T *>(in.row(0)), s.A, a.data());
+            if (!bits_valid)
+                return 0;
+            check(zelmNrSegment(&s, a.data(), a.size(), packed.data(), packed.size(), row_bytes));
+            // The filler bits, as MATLAB's nrCodeBlockSegmentLDPC marks them.
+            std::fill(out, out + C * K, int8_t{-1});
+            for (std::size_t r = 0; r < C; r++)
+                unpack_bits(packed.data() + r * row_bytes, s.Kprime, out + r * K);
+            return 0;
+        });
+    }, "bits");
+    if (!bits_valid)
+        throw_not_bits(0);
+    return blocks;
+}
+
+py::object nr_desegment(const NrTypes &types, py::handle seg, py::handle blocks)
+{
+    const zel::nr::Segmentation s = segmentation_of(types, seg);
+    const BitRows in(blocks, "blocks");
+    if (!in.batch() || in.rows() != s.C || (in.length() != s.K && in.length() != s.Kprime))
+        throw py::value_error("blocks must be 2-D, C = " + std::to_string(s.C) + " rows of K = " +
+                              std::to_string(s.K) + " or K' = " + std::to_string(s.Kprime) + " bits");
+    const std::size_t row_bytes = zel::detail::bytes_for(s.Kprime), C = s.C;
+    std::vector<uint8_t> packed(C * row_bytes), a(zel::detail::bytes_for(s.A));
+    py::array_t<int8_t> a_bits(static_cast<py::ssize_t>(s.A));
+    py::array_t<uint64_t> syndromes(static_cast<py::ssize_t>(C));
+    zelmNrVerdict verdict{};
+    std::size_t bad_row = C;
+    with_element_type(in.item_size(), [&](auto element) {
+        using T = decltype(element);
+        gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
+            // Only the first K' bits of a row are read: the filler may hold anything.
+            for (std::size_t r = 0; r < C; r++) {
+                if (!pack_bits(reinterpret_cast<const T *>(in.row(r)), s.Kprime, packed.data() + r * row_bytes)) {
+                    bad_row = r;
+                    return 0;
+                }
+            }
+            check(zelmNrDesegment(&s, packed.data(), packed.size(), row_bytes, a.data(), a.size(),
+                                  syndromes.mutable_data(), C, &verdict));
+            unpack_bits(a.data(), s.A, a_bits.mutable_data());
+            return 0;
+        });
+    }, "blocks");
+    if (bad_row != C)
+        throw py::value_error("blocks must be 0 or 1 in the first K' = " + std::to_string(s.Kprime) +
+                              " bits of each row; row " + std::to_string(bad_row) + " holds another value");
+    py::array_t<bool> block_ok(static_cast<py::ssize_t>(C));
+    for (std::size_t r = 0; r < C; r++)
+        block_ok.mutable_data()[r] = syndromes.data()[r] == 0;
+    return types.desegmented(a_bits, block_ok, verdict.tbSyndrome == 0, syndromes);
 }
 
 std::string c_text(const char *text) { return text ? text : ""; }
@@ -917,6 +1230,17 @@ For many calls, pass a Model rather than a name: it skips the lookup.)"};
     const py::capsule names_capsule(new NamesPtr(names), [](void *p) { delete static_cast<NamesPtr *>(p); });
     m.add_object("crc", py::reinterpret_steal<py::object>(
                             PyCFunction_NewEx(&crc_method, names_capsule.ptr(), m.attr("__name__").ptr())));
+
+    m.def("crc_many", [names](py::handle model, py::handle messages) { return crc_many(*names, model, messages); },
+          arg("model"), arg("messages"), R"(CRCs of many messages under model in one call: as many zeley8.crc calls.
+
+messages is a sequence (any iterable) of bytes-like objects, giving a list of
+ints; or a 2-D C-contiguous buffer (a numpy array of uint8, say), each row a
+message of its bytes in memory order, giving a numpy uint64 array.  A buffer
+that is not C-contiguous is refused, not copied (numpy.ascontiguousarray
+copies it); one of another number of dimensions is refused too.  Every
+buffer is held until the CRCs are done, computed with the GIL released for
+a batch of 4096 bytes or more.)");
 
     m.def("crc_bits", [names](py::handle model, py::handle data, py::handle bit_len, py::handle packed) {
         return crc_bits_of(*names, model, data, bit_len, packed);
@@ -1018,12 +1342,16 @@ with its running value.)");
     m.def("version", [] { return &zel::library_version(); }, py::return_value_policy::take_ownership,
           "The version record of the loaded libzeley8.");
 
-    py::module_ nr = m.def_submodule("nr", R"(TS 38.212 CRC attachment over numpy bit arrays.
+    py::module_ nr = m.def_submodule("nr", R"(TS 38.212 over numpy bit arrays: CRC attachment, and the LDPC chain.
 
 bits hold one bit per element, 0 or 1, of an integer or bool dtype: a 1-D
-array is one block, a 2-D array a batch of blocks, one per row.  The parity
+array is one block, one of more dimensions [..., n] a batch of blocks, one
+per row of its last axis.  The parity
 bits p0 .. p(L-1) follow the block's A bits, most significant first; mask
-(an RNTI, say) is XORed onto the last parity bits.)");
+(an RNTI, say) is XORed onto the last parity bits.
+
+segmentation, segment and desegment are the chain of 5.2.2 with the TB CRC
+(7.2.1, 6.2.1) and the base graph (7.2.2, 6.2.2), as the library computes it.)");
     nr.def("attach", [names](py::handle model, py::handle bits, py::handle mask) {
         return nr_attach(*names, model, bits, mask);
     }, arg("model"), arg("bits"), arg("mask") = 0,
@@ -1032,5 +1360,53 @@ bits p0 .. p(L-1) follow the block's A bits, most significant first; mask
         return nr_check(*names, model, bits, mask);
     }, arg("model"), arg("bits"), arg("mask") = 0,
            "Whether each block's last L bits are the parity bits of the others: a bool for a 1-D "
-           "array, an array of bools for a 2-D one.");
+           "array, an array of bools of the batch's shape for one of more dimensions.");
+    nr.def("detach", [names](py::handle model, py::handle bits, py::handle mask) {
+        return nr_detach(*names, model, bits, mask);
+    }, arg("model"), arg("bits"), arg("mask") = 0, R"(The receive side of attach: (information bits, syndrome).
+
+The bits without each block's last L (a new array of bits' type, L fewer
+per row), and each block's syndrome: its received parity field XOR the one
+computed (mask XORed on), 0 when the block passes, p0 the most significant
+bit; an int for a 1-D array, a uint64 array of the batch's shape for one of
+more dimensions (bits[..., n]), as MATLAB's nrCRCDecode gives them.)");
+
+    const auto nr_types = std::make_shared<NrTypes>();
+    nr_types->segmentation = named_tuple(nr, "Segmentation", segmentation_fields,
+                                         R"(The code-block segmentation of a transport block of A bits.
+
+A: transport block bits; L: TB CRC bits (24 when A > 3824, else 16); B = A + L;
+base_graph: LDPC base graph, 1 or 2; C: code blocks; Lcb: CRC24B bits per block
+(24 when C > 1, else 0); Kprime: K' = (B + C Lcb) / C, bits of b and CRC24B per
+block; K: bits per block with filler (22 Zc or 10 Zc); Zc: lifting size;
+F = K - K': filler bits per block.  zeley8.nr.segmentation makes one.)");
+    nr_types->desegmented = named_tuple(nr, "Desegmented", desegmented_fields,
+                                        R"(What zeley8.nr.desegment finds.
+
+bits: the joined transport block a0 .. a(A-1), an int8 array of 0 and 1
+(whatever the checks found); block_ok: a bool per code block, its CRC24B
+passed (C > 1) or the TB CRC (C = 1); tb_ok: the TB CRC passed; syndromes:
+a uint64 per block, its received CRC field XOR the CRC computed, 0 when it
+passed.)");
+    nr.def("segmentation", [nr_types](py::handle A, py::handle rate) {
+        return nr_segmentation(*nr_types, A, rate);
+    }, arg("A"), arg("rate"), R"(The Segmentation of a transport block of A bits coded at rate R.
+
+rate is R exactly: a (num, den) pair of ints, (658, 1024) as the tables
+give R x 1024; or a float, read as the decimal it prints as (0.67 is
+67/100, not the binary fraction nearest it).  R picks the base graph: 2
+when A <= 292, or A <= 3824 and R <= 0.67, or R <= 0.25, else 1.
+ValueError naming A for a size 5.2.2 gives no segmentation (K' = B' / C not
+whole), or a rate outside (0, 1].)");
+    nr.def("segment", [nr_types](py::handle seg, py::handle bits) { return nr_segment(*nr_types, seg, bits); },
+           arg("seg"), arg("bits"), R"(The code blocks of the transport block bits (A elements, 0 or 1).
+
+A C x K int8 array: row r holds block r's share of b (the bits followed by
+their TB CRC), then its CRC24B (C > 1), then F filler bits marked -1.)");
+    nr.def("desegment", [nr_types](py::handle seg, py::handle blocks) {
+        return nr_desegment(*nr_types, seg, blocks);
+    }, arg("seg"), arg("blocks"), R"(The receive side of segment: a Desegmented (bits, block_ok, tb_ok, syndromes).
+
+blocks is C x K (as segment gives) or C x K' bits; only the first K' of a
+row are read, so the filler may hold -1 or anything.)");
 }

@@ -431,6 +431,9 @@ GIL_RELEASING_CALLS = {
     "crc_bits": lambda data: zeley8.crc_bits("gCRC24A", data, 8 * len(data)),
     "nr.check": lambda data: zeley8.nr.check("gCRC24A", data),
     "nr.attach": lambda data: zeley8.nr.attach("gCRC24A", data),
+    "nr.detach": lambda data: zeley8.nr.detach("gCRC24A", data),
+    "crc_many": lambda data: zeley8.crc_many("CRC-32", [data]),
+    "crc_many of rows": lambda data: zeley8.crc_many("CRC-32", np.frombuffer(data, np.uint8).reshape(16, -1)),
 }
 
 
@@ -461,6 +464,45 @@ def test_gil_released_for_large_inputs(call):
         stop.set()
         worker.join()
     assert seen_exported
+
+
+# --- batches ---------------------------------------------------------------------
+
+def test_crc_many_equals_one_crc_per_message():
+    """Random models of every width and reflection, messages of random
+    lengths (empty ones, and runs of equal lengths the library may take side
+    by side), given as a list, a tuple, a generator or a numpy object array."""
+    for width in range(1, 65):
+        for refin, refout in REFLECTIONS:
+            m = random_model(width, refin, refout)
+            lengths = [0, 0] + [rng.randrange(300) for _ in range(8)] + [rng.randrange(100)] * 5
+            rng.shuffle(lengths)
+            messages = [random_bytes(n) for n in lengths]
+            want = [zeley8.crc(m, data) for data in messages]
+            assert zeley8.crc_many(m, messages) == want
+            assert all(crc == reference_crc(m, data) for data, crc in zip(messages, want) if len(data) <= 16)
+    kinds = [b"123456789", bytearray(b"abc"), memoryview(b"xyz123")[1:], np.arange(70, dtype=np.uint16), b""]
+    want = [zeley8.crc("CRC-32C", data) for data in kinds]
+    assert zeley8.crc_many("CRC-32C", tuple(kinds)) == want
+    assert zeley8.crc_many("CRC-32C", (data for data in kinds)) == want
+    assert zeley8.crc_many("CRC-32C", np.array(kinds[:3] + kinds[4:], dtype=object)) == want[:3] + want[4:]
+    assert zeley8.crc_many("CRC-32C", []) == []
+
+
+@pytest.mark.parametrize("shape", [(0, 8), (5, 0), (1, 1), (7, 64), (33, 100), (3, 5000)])
+def test_crc_many_of_rows(shape):
+    """Each row of a 2-D C-contiguous buffer is a message of its bytes in
+    memory order, as zeley8.crc reads it."""
+    rows = np.random.default_rng(8).integers(0, 256, size=shape, dtype=np.uint8)
+    for m in [zeley8.model("CRC-32C"), zeley8.model("CRC-5/USB"), random_model(64, True, False), random_model(13, False, False)]:
+        got = zeley8.crc_many(m, rows)
+        assert got.dtype == np.uint64 and got.shape == (shape[0],)
+        assert got.tolist() == [zeley8.crc(m, row.tobytes()) for row in rows]
+        assert zeley8.crc_many(m, rows[1:]).tolist() == got.tolist()[1:]
+        if shape[1] % 2 == 0:
+            assert np.array_equal(zeley8.crc_many(m, rows.view(np.uint16)), got)
+        if 0 not in shape:
+            assert np.array_equal(zeley8.crc_many(m, memoryview(rows.tobytes()).cast("B", shape)), got)
 
 
 # --- bit strings ---------------------------------------------------------------
@@ -544,6 +586,33 @@ def test_every_single_bit_error_is_caught():
         corrupted = framed.copy()
         corrupted[i] ^= 1
         assert not zeley8.nr.check(m, corrupted), i
+
+
+@pytest.mark.parametrize("shape", [(), (3,), (2, 3), (2, 1, 4), (0, 5), (4, 0)])
+@pytest.mark.parametrize("name,mask", [("gCRC24A", 0), ("gCRC11", 0x5A5), ("CRC-64/WE", 0xFEDCBA9876543211)])
+def test_detach_gives_the_information_bits_and_the_syndrome(shape, name, mask):
+    """Blocks [..., n] with some bits flipped: the syndrome is the received
+    parity field XOR the long division's (mask on), the information bits
+    come back unchanged, and check and attach take the same shapes."""
+    m = zeley8.model(name)
+    info = random_bits(shape + (77,), np.int16)
+    framed = zeley8.nr.attach(m, info, mask=mask)
+    assert framed.shape == shape + (77 + m.width,) and framed.dtype == np.int16
+    received = framed.copy()
+    flips = np.random.default_rng(38).random(received.shape) < 0.02
+    received[flips] ^= 1
+    got_info, syndromes = zeley8.nr.detach(m, received, mask=mask)
+    assert got_info.dtype == np.int16 and np.array_equal(got_info, received[..., :77])
+    rows = received.reshape(-1, 77 + m.width)
+    want = [field_value(row[77:]) ^ finish(m, long_division(m, row[:77].tolist())) ^ mask for row in rows]
+    if shape == ():
+        assert isinstance(syndromes, int) and syndromes == want[0]
+        assert zeley8.nr.check(m, received, mask=mask) is (want[0] == 0)
+    else:
+        assert syndromes.dtype == np.uint64 and syndromes.shape == shape
+        assert syndromes.reshape(-1).tolist() == want
+        assert np.array_equal(zeley8.nr.check(m, received, mask=mask), syndromes == 0)
+    assert np.array_equal(zeley8.nr.attach(m, info.reshape(-1, 77), mask=mask).reshape(framed.shape), framed)
 
 
 @pytest.mark.parametrize("dtype", [np.uint8, np.int8, np.bool_, np.int16, np.uint32, np.int64])
@@ -641,7 +710,9 @@ MODEL_ENTRY_POINTS = {
     "Crc": lambda m: zeley8.Crc(m),
     "append_crc": lambda m: zeley8.append_crc(m, b""),
     "check_codeword": lambda m: zeley8.check_codeword(m, bytes(8)),
+    "crc_many": lambda m: zeley8.crc_many(m, [b""]),
     "nr.attach": lambda m: zeley8.nr.attach(m, good_bits),
+    "nr.detach": lambda m: zeley8.nr.detach(m, good_bits),
     "nr.check": lambda m: zeley8.nr.check(m, good_bits),
 }
 
@@ -656,6 +727,118 @@ def test_every_entry_point_names_a_bad_model(call):
         call(b"CRC-32")
     with pytest.raises(TypeError, match="Model object not initialised"):
         call(zeley8.Model.__new__(zeley8.Model))
+
+
+# --- the 38.212 transport-block chain -------------------------------------------------
+
+NR_SEGMENTATION = Path(__file__).resolve().parents[2] / "tests" / "data" / "nr-segmentation.txt"
+
+
+def oai_cases():
+    """OpenAirInterface's lines of nr-segmentation.txt, each a dict of its columns."""
+    lines = [line for line in NR_SEGMENTATION.read_text().splitlines() if line and not line.startswith("#")]
+    return [dict(field.split("=", 1) for field in line.split()) for line in lines]
+
+
+def oai_stream(n):
+    """The file's transport block bits: xorshift32 from 0x12345678, the low
+    bit of the state after each step."""
+    x, bits = 0x12345678, np.empty(n, np.uint8)
+    for i in range(n):
+        x ^= (x << 13) & 0xFFFFFFFF
+        x ^= x >> 17
+        x ^= (x << 5) & 0xFFFFFFFF
+        bits[i] = x & 1
+    return bits
+
+
+def test_segmentation_against_openairinterface():
+    """Every line: the sizes, the TB CRC and each code block's CRC24B of
+    segment, and the round trip through desegment; the lines where K' =
+    B' / C is not whole are refused naming A."""
+    cases = oai_cases()
+    assert {case["bg"] for case in cases} == {"1", "2"} and any(case["cb_crc"] == "n/a" for case in cases)
+    stream = oai_stream(max(int(case["A"]) for case in cases))
+    assert int("".join(map(str, stream[:64])), 2) == 0xc7c56954d039ac25
+    for case in cases:
+        A, rate = int(case["A"]), float(case["R"])
+        if case["cb_crc"] == "n/a":
+            with pytest.raises(ValueError, match=f"A = {A} at rate"):
+                zeley8.nr.segmentation(A, rate)
+            continue
+        seg = zeley8.nr.segmentation(A, rate)
+        assert (seg.A, seg.B, seg.L, seg.base_graph, seg.C, seg.Kprime, seg.K, seg.Zc, seg.F) == (
+            A, int(case["B"]), 24 if case["tbcrc"] == "24A" else 16, int(case["bg"]), int(case["C"]), int(case["Kp"]),
+            int(case["K"]), int(case["Zc"]), int(case["F"])), case
+        a = stream[:A]
+        blocks = zeley8.nr.segment(seg, a)
+        assert blocks.shape == (seg.C, seg.K) and blocks.dtype == np.int8 and (blocks[:, seg.Kprime:] == -1).all()
+        share = seg.Kprime - seg.Lcb
+        b = blocks[:, :share].reshape(-1)
+        assert np.array_equal(b[:A], a), case
+        assert field_value(b[A:]) == int(case["tb_crc"], 16), case
+        if seg.C > 1:
+            assert [field_value(row[share:seg.Kprime]) for row in blocks] == [int(crc, 16) for crc in case["cb_crc"].split(",")], case
+        joined = zeley8.nr.desegment(seg, blocks)
+        assert np.array_equal(joined.bits, a) and joined.tb_ok and joined.block_ok.all() and not joined.syndromes.any()
+
+
+def field_value(bits):
+    return int("".join(map(str, bits.tolist())), 2)
+
+
+# Rates and the base graph they give: R exact, a float read as its decimal.
+RATE_CASES = [
+    (3000, 0.67, 2), (3000, np.float64(0.67), 2), (3000, (67, 100), 2), (3000, (6701, 10000), 1), (3000, (686, 1024), 2),
+    (3000, (687, 1024), 1), (3000, 0.5, 2),
+    (292, 0.95, 2), (293, 0.95, 1), (3824, (2, 3), 2), (3825, (2, 3), 1), (100200, 0.25, 2), (100200, (1, 4), 2),
+    (100200, (2501, 10000), 1), (100200, 1, 1), (100200, (2 * 2**32, 3 * 2**32), 1), (100200, (5, 5), 1),
+]
+
+
+@pytest.mark.parametrize("A,rate,base_graph", RATE_CASES)
+def test_rate_picks_the_base_graph(A, rate, base_graph):
+    assert zeley8.nr.segmentation(A, rate).base_graph == base_graph
+
+
+@pytest.mark.parametrize("A,rate", [(100, 0.5), (3840, 0.2), (60000, 0.9), (100200, 0.2)])
+def test_desegment_finds_a_flipped_bit_in_its_block(A, rate):
+    """A bit flipped in block r fails block r alone, its syndrome the XOR of
+    the received and the computed CRC field; the filler is never read."""
+    seg = zeley8.nr.segmentation(A, rate)
+    a = random_bits(A)
+    blocks = zeley8.nr.segment(seg, a)
+    tb_bits = seg.L if seg.C == 1 else seg.Lcb
+    for r in sorted({0, seg.C // 2, seg.C - 1}):
+        for position in [0, rng.randrange(seg.Kprime - tb_bits), seg.Kprime - 1]:
+            received = blocks.copy()
+            received[r, position] ^= 1
+            received[:, seg.Kprime:] = 7
+            for given in [received, np.ascontiguousarray(received[:, :seg.Kprime])]:
+                got = zeley8.nr.desegment(seg, given)
+                assert got.block_ok.tolist() == [i != r for i in range(seg.C)]
+                assert [i for i, s in enumerate(got.syndromes) if s] == [r]
+                if position == seg.Kprime - 1:   # the last bit of the block's CRC field
+                    assert got.syndromes[r] == 1
+                in_a = r * (seg.Kprime - seg.Lcb) + position
+                assert got.tb_ok == (seg.C > 1 and position >= seg.Kprime - tb_bits)
+                assert np.count_nonzero(got.bits != a) == (1 if position < seg.Kprime - tb_bits and in_a < A else 0)
+
+
+@pytest.mark.parametrize("dtype", [np.uint8, np.int8, np.bool_, np.int32, np.uint64])
+def test_segment_takes_every_bit_dtype(dtype):
+    seg = zeley8.nr.segmentation(9000, 0.5)
+    a = random_bits(9000)
+    blocks = zeley8.nr.segment(seg, a)
+    assert np.array_equal(zeley8.nr.segment(seg, a.astype(dtype)), blocks)
+    joined = zeley8.nr.desegment(seg, np.where(blocks < 0, 0, blocks).astype(dtype))
+    assert np.array_equal(joined.bits, a) and joined.tb_ok
+
+
+def test_segmentation_is_a_named_tuple():
+    seg = zeley8.nr.segmentation(3840, (1, 5))
+    assert seg == zeley8.nr.Segmentation(**seg._asdict()) and all(copy == seg for _, copy in copies(seg))
+    assert zeley8.nr.segment(zeley8.nr.Segmentation(*seg), random_bits(3840)).shape == (seg.C, seg.K)
 
 
 # --- reads within the buffer ------------------------------------------------------
@@ -692,6 +875,8 @@ def test_reads_stay_within_the_buffer():
         for view in page.views(data):
             assert zeley8.crc(m, view) == zeley8.crc(m, data)
             assert zeley8.crc_bits(nr, view, 8 * n) == zeley8.crc_bits(nr, data, 8 * n)
+            assert zeley8.crc_many(m, [view, view[1:]]) == [zeley8.crc(m, data), zeley8.crc(m, data[1:])]
+            assert zeley8.crc_many(m, view.reshape(1, n)).tolist() == [zeley8.crc(m, data)]
         bits = random_bits(min(n + 24, page.size)).tobytes()
         for view in page.views(bits):
             assert np.array_equal(zeley8.nr.attach(nr, view), zeley8.nr.attach(nr, np.frombuffer(bits, np.uint8)))
@@ -702,6 +887,9 @@ def test_reads_stay_within_the_buffer():
 
 good_bits = random_bits(64)
 never_initialised = zeley8.Model.__new__(zeley8.Model)
+nr_seg = zeley8.nr.segmentation(3840, 0.2)
+nr_bits = random_bits(3840)
+nr_blocks = zeley8.nr.segment(nr_seg, nr_bits)
 # Each bad argument: the call, the exception, and what its message must say
 # (the argument's name and what was expected).
 BAD_INPUTS = [
@@ -777,7 +965,10 @@ BAD_INPUTS = [
     ("bool bit byte 2", lambda: zeley8.nr.check("gCRC24A", np.full(64, 2, np.uint8).view(np.bool_)), ValueError, "bits must be 0 or 1"),
     ("bit value 2 in row 3", lambda: zeley8.nr.check("gCRC24A", np.pad(np.full((1, 64), 2, np.uint8), ((3, 0), (0, 0)))), ValueError, "row 3 holds another value"),
     ("non-contiguous bit rows", lambda: zeley8.nr.check("gCRC24A", np.zeros((4, 64), np.uint8)[:, ::2]), TypeError, "bits must be C-contiguous"),
-    ("3-D bits", lambda: zeley8.nr.check("gCRC24A", np.zeros((2, 2, 64), np.uint8)), ValueError, "bits must be 1-D .*, not 3-D"),
+    ("0-D bits", lambda: zeley8.nr.check("gCRC24A", np.uint8(1)), ValueError, r"bits must be blocks of bits \[\.\.\., n\], 1-D for one block, not 0-D"),
+    ("detach of fewer bits than parity", lambda: zeley8.nr.detach("gCRC16", np.zeros((3, 15), np.uint8)), ValueError, "bits must hold at least the 16 parity bits"),
+    ("detach of a bit 2", lambda: zeley8.nr.detach("gCRC16", np.full((2, 2, 20), 2, np.uint8)), ValueError, "bits must be 0 or 1; row 0"),
+    ("detach of a mask beyond the parity", lambda: zeley8.nr.detach("gCRC6", good_bits, mask=64), ValueError, r"mask must be in 0 .. 2\*\*6 - 1"),
     ("fewer bits than parity", lambda: zeley8.nr.check("gCRC24A", good_bits[:23]), ValueError, "bits must hold at least the 24 parity bits"),
     ("mask beyond the parity", lambda: zeley8.nr.attach("gCRC16", good_bits, mask=0x10000), ValueError, r"mask must be in 0 .. 2\*\*16 - 1"),
     ("mask of 2**64", lambda: zeley8.nr.check("gCRC16", good_bits, mask=2**64), ValueError, r"mask must be in 0 .. 2\*\*64 - 1"),
@@ -790,6 +981,37 @@ BAD_INPUTS = [
     ("codeword shorter than its CRC", lambda: zeley8.check_codeword("CRC-32", b"abc"), ValueError, "codeword must hold at least the model's 4 CRC bytes"),
     ("codeword of a str", lambda: zeley8.check_codeword("CRC-32", "abcd"), TypeError, "codeword must support the buffer protocol"),
     ("append_crc data of a str", lambda: zeley8.append_crc("CRC-32", "abcd"), TypeError, "data must support the buffer protocol"),
+    ("crc_many of one message", lambda: zeley8.crc_many("CRC-32", b"abc"), TypeError, "messages must be a sequence of bytes-like objects or a 2-D buffer .*not a 1-D buffer"),
+    ("crc_many of 3-D rows", lambda: zeley8.crc_many("CRC-32", np.zeros((2, 2, 4), np.uint8)), TypeError, "not a 3-D buffer"),
+    ("crc_many of non-contiguous rows", lambda: zeley8.crc_many("CRC-32", np.zeros((4, 8), np.uint8)[:, ::2]), TypeError, "messages must be C-contiguous"),
+    ("crc_many of an int", lambda: zeley8.crc_many("CRC-32", 5), TypeError, "messages must be a sequence of bytes-like objects .* not int"),
+    ("crc_many of a str message", lambda: zeley8.crc_many("CRC-32", [b"a", "b"]), TypeError, r"messages\[1\] must support the buffer protocol .* not str"),
+    ("crc_many of a non-contiguous message", lambda: zeley8.crc_many("CRC-32", [b"", np.zeros(8, np.uint8)[::2]]), TypeError, r"messages\[1\] must be C-contiguous"),
+    ("segmentation where K' is not whole", lambda: zeley8.nr.segmentation(7616, 0.2), ValueError, "A = 7616 at rate 1/5 has no code-block segmentation"),
+    ("segmentation of 0 bits", lambda: zeley8.nr.segmentation(0, 0.5), ValueError, "A must be in 1 .. 2147483647, not 0"),
+    ("segmentation of 2**31 bits", lambda: zeley8.nr.segmentation(2**31, 0.5), ValueError, "A must be in 1 .. 2147483647"),
+    ("segmentation of a float A", lambda: zeley8.nr.segmentation(100.0, 0.5), TypeError, "A must be an int, not float"),
+    ("rate 0", lambda: zeley8.nr.segmentation(100, 0.0), ValueError, r"rate must be in \(0, 1\], not 0.0"),
+    ("rate above 1", lambda: zeley8.nr.segmentation(100, (5, 4)), ValueError, r"rate must be in \(0, 1\], not \(5, 4\)"),
+    ("negative rate", lambda: zeley8.nr.segmentation(100, (-1, 2)), ValueError, r"rate must be in \(0, 1\]"),
+    ("rate nan", lambda: zeley8.nr.segmentation(100, float("nan")), ValueError, r"rate must be in \(0, 1\], not nan"),
+    ("rate of denominator 0", lambda: zeley8.nr.segmentation(100, (1, 0)), ValueError, r"rate must be in \(0, 1\]"),
+    ("rate of a str", lambda: zeley8.nr.segmentation(100, "1/2"), TypeError, r"rate must be a float or a \(num, den\) pair of ints, not str"),
+    ("rate of float terms", lambda: zeley8.nr.segmentation(100, (1.0, 2)), TypeError, "rate's numerator must be an int, not float"),
+    ("rate of terms beyond 32 bits", lambda: zeley8.nr.segmentation(100, 0.1234567891), ValueError, "rate 0.1234567891 is 1234567891/10000000000: .* terms in 0 .. 2\\*\\*32 - 1"),
+    ("segment of a plain tuple", lambda: zeley8.nr.segment(tuple(nr_seg), nr_bits), TypeError, "seg must be a zeley8.nr.Segmentation .* not tuple"),
+    ("segment of a changed segmentation", lambda: zeley8.nr.segment(nr_seg._replace(F=nr_seg.F + 1), nr_bits), ValueError, "seg Segmentation.* is not what zeley8.nr.segmentation gives"),
+    ("segment of a segmentation of a str", lambda: zeley8.nr.segment(nr_seg._replace(K="1"), nr_bits), TypeError, "seg.K must be an int, not str"),
+    ("segment of a segmentation beyond 32 bits", lambda: zeley8.nr.segment(nr_seg._replace(A=2**40), nr_bits), ValueError, "is not what zeley8.nr.segmentation gives"),
+    ("segment of too few bits", lambda: zeley8.nr.segment(nr_seg, nr_bits[1:]), ValueError, "bits must be 1-D, the transport block's A = 3840 bits"),
+    ("segment of 2-D bits", lambda: zeley8.nr.segment(nr_seg, nr_bits.reshape(1, -1)), ValueError, "bits must be 1-D"),
+    ("segment of a bit 2", lambda: zeley8.nr.segment(nr_seg, nr_bits * 2), ValueError, "bits must be 0 or 1"),
+    ("segment of float bits", lambda: zeley8.nr.segment(nr_seg, nr_bits.astype(np.float32)), TypeError, "bits must hold integers or bools"),
+    ("desegment of a row too few", lambda: zeley8.nr.desegment(nr_seg, nr_blocks[:1]), ValueError, "blocks must be 2-D, C = 2 rows of K = 2080 or K' = 1956 bits"),
+    ("desegment of rows of another length", lambda: zeley8.nr.desegment(nr_seg, np.zeros((2, 2000), np.int8)), ValueError, "blocks must be 2-D, C = 2 rows"),
+    ("desegment of non-contiguous rows", lambda: zeley8.nr.desegment(nr_seg, nr_blocks[:, ::-1]), TypeError, "blocks must be C-contiguous"),
+    ("desegment of a -1 before the filler", lambda: zeley8.nr.desegment(nr_seg, np.where(np.arange(2080) == 1955, -1, nr_blocks).astype(np.int8)), ValueError, "blocks must be 0 or 1 in the first K' = 1956 bits of each row; row 0"),
+    ("desegment of float blocks", lambda: zeley8.nr.desegment(nr_seg, nr_blocks.astype(float)), TypeError, "blocks must hold integers or bools"),
 ]
 
 
@@ -869,6 +1091,11 @@ def test_stub_names_the_public_api(module, stub):
         if isinstance(node, ast.ClassDef):
             cls = getattr(module, name)
             methods = stub_members(node.body)
+            if any(isinstance(base, ast.Name) and base.id == "NamedTuple" for base in node.bases):
+                # A named tuple's stub lists its fields, in order; tuple's methods come with it.
+                assert tuple(methods) == cls._fields and issubclass(cls, tuple), name
+                assert public(methods) | public(dir(tuple)) == public(dir(cls)), name
+                continue
             assert public(methods) == public(dir(cls)), name
             for method_name, method in methods.items():
                 if method_name in public(methods) | {"__init__"} and not method.decorator_list:

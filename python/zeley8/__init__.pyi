@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: BSD-3-Clause
 # SPDX-FileCopyrightText: the zeley8 authors
 # Types of the zeley8 module (the extension zeley8._zeley8 re-exported).
-from typing import Any, Literal, Optional, Union
+from typing import Any, Iterable, Literal, Optional, Union
 
 import numpy
 from _typeshed import ReadableBuffer
@@ -13,8 +13,8 @@ from . import nr as nr
 _Buffer = Union[ReadableBuffer, numpy.ndarray[Any, Any]]
 
 __version__: str
-__all__ = ["Crc", "Model", "Version", "aliases", "append_crc", "check_codeword", "combine", "crc", "crc_bits", "model",
-           "models", "nr", "version"]
+__all__ = ["Crc", "Model", "Version", "aliases", "append_crc", "check_codeword", "combine", "crc", "crc_bits",
+           "crc_many", "model", "models", "nr", "version"]
 
 class Model:
     def __init__(self, width: int, poly: int, init: int = 0, refin: bool = False, refout: bool = False,
@@ -83,6 +83,7 @@ def aliases() -> dict[str, str]: ...
 def model(name: str) -> Model: ...
 def crc(model: _ModelLike, data: _Buffer) -> int: ...
 def crc_bits(model: _ModelLike, data: _Buffer, bit_len: int, *, packed: Optional[Literal[True]] = None) -> int: ...
+def crc_many(model: _ModelLike, messages: Union[Iterable[_Buffer], _Buffer]) -> Union[list[int], numpy.ndarray]: ...
 def combine(model: _ModelLike, crc_a: int, crc_b: int, len_b: int) -> int: ...
 def append_crc(model: _ModelLike, data: _Buffer) -> bytes: ...
 def check_codeword(model: _ModelLike, codeword: _Buffer) -> bool: ...
