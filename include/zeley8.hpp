@@ -5,6 +5,7 @@
 // libzelmodel).
 //
 //   zel::models(), zel::find_model()   the CRC catalogue       zeley8/catalogue.hpp
+//   zel::model(name)                   the throwing lookup     zeley8/model_crc.hpp
 //   zel::crc(model, bytes), zel::Crc   any model, widths 1-64  zeley8/model_crc.hpp
 //   zel::combine                       CRC of A||B from both   zeley8/model_crc.hpp
 //   zel::residue, zel::make_model      check and residue       zeley8/model_crc.hpp

@@ -3,18 +3,17 @@
 // The catalogue: every model of the public CRC catalogue with its aliases,
 // and the CRCs of 3GPP TS 38.212 with their 3GPP names (gCRC24A ... gCRC6,
 // aliases of CRC-24/LTE-A, CRC-24/LTE-B, CRC-24/NR-C, CRC-16/XMODEM,
-// CRC-11/NR, CRC-6/NR) and the DCI CRC, CRC-24/NR-DCI.
+// CRC-11/NR, CRC-6/NR) and the DCI CRC, CRC-24/NR-DCI.  Plain constexpr data
+// and lookups without throwing code, so that the model library reads them too.
 #ifndef ZELEY8_CATALOGUE_HPP
 #define ZELEY8_CATALOGUE_HPP
 
 #include <algorithm>
 #include <cstddef>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "zeley8/catalogue_data.hpp"
-#include "zeley8/error.hpp"
 #include "zeley8/model.hpp"
 
 namespace zel {
@@ -64,19 +63,6 @@ constexpr const Model *find_model(std::string_view name_or_alias) noexcept
 {
     const std::size_t i = detail::model_index(name_or_alias);
     return i == detail::none ? nullptr : &models()[i];
-}
-
-// The model of that name or alias, in any case (ASCII); Error(zelmErrName),
-// naming it, if none.
-inline const Model &model(std::string_view name_or_alias)
-{
-    const Model *m = find_model(name_or_alias);
-    if (m == nullptr) {
-        std::string quoted(1, '"');
-        quoted.append(name_or_alias).push_back('"');
-        throw Error(zelmErrName, quoted);
-    }
-    return *m;
 }
 
 } // namespace zel

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "zelmodel.h"
@@ -69,6 +70,19 @@ inline const zelmModel &bound_form(const Model &m, zelmModel &own)
 }
 
 } // namespace detail
+
+// The model of that name or alias, in any case (ASCII); Error(zelmErrName),
+// naming it, if none.
+inline const Model &model(std::string_view name_or_alias)
+{
+    const Model *m = find_model(name_or_alias);
+    if (m == nullptr) {
+        std::string quoted(1, '"');
+        quoted.append(name_or_alias).push_back('"');
+        throw Error(zelmErrName, quoted);
+    }
+    return *m;
+}
 
 // Throws Error(status) for a model zelmBind refuses: zelmErrWidth for a
 // width outside 1..64, zelmErrParameter for poly, init or xorout wider.

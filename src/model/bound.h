@@ -48,10 +48,14 @@ constexpr uint32_t update_index(int32_t path, Kind kind)
     return static_cast<uint32_t>(path) * kind_count + static_cast<uint32_t>(kind);
 }
 
+constexpr int32_t path_of_update(uint32_t update)
+{
+    return static_cast<int32_t>(update / kind_count);
+}
+
 struct Bound {
     uint64_t tag;           // bound_tag ^ update: a zelmModel not made by zelmBind is refused
-    uint32_t update;        // update_index(path, kind)
-    int32_t path;           // zelmPath...
+    uint32_t update;        // update_index(path, kind): the path is update / kind_count
     Kind kind;
     uint8_t reflect_out;    // refin != refout: the register is reflected before xorout
     uint8_t shift;          // s = 64 - width

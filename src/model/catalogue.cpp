@@ -1,51 +1,22 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
-// The catalogue of zelmodel: the C++ layer's constexpr table (one list,
-// generated from the public CRC catalogue), listed and looked up by name
-// or alias, and bound once, on first use, for zelmCatalogueModel.
+// The catalogue of zelmodel: the C++ layer's constexpr table and its
+// lookup by name or alias (one list, generated from the public CRC
+// catalogue), listed, and bound once, on first use, for zelmCatalogueModel.
 #include <atomic>
 #include <cstring>
 #include <string_view>
 
 #include "zelmodel.h"
-#include "zeley8/catalogue_data.hpp"
+#include "zeley8/catalogue.hpp"
 
 namespace {
 
-using zel::detail::catalogue_aliases;
 using zel::detail::catalogue_models;
+using zel::detail::model_index;
+using zel::detail::none;
 
 constexpr size_t model_count = std::size(catalogue_models);
-
-constexpr char ascii_upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-constexpr bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); i++)
-        if (ascii_upper(a[i]) != ascii_upper(b[i]))
-            return false;
-    return true;
-}
-
-constexpr size_t none = ~size_t{0};
-
-constexpr size_t model_index(std::string_view name)
-{
-    for (size_t i = 0; i < model_count; i++)
-        if (same_name(catalogue_models[i].name, name))
-            return i;
-    for (const zel::Alias &a : catalogue_aliases)
-        if (same_name(a.name, name))
-            return model_index(a.model);
-    return none;
-}
-
-static_assert(model_index("crc-32/iso-hdlc") != none && model_index("no such model") == none);
 
 constexpr zelmParams params_of(const zel::Model &m)
 {

@@ -96,8 +96,7 @@ ZELM_API zelResult zelmBind(const zelmParams *params, zelmModel *model)
     if (status != zelOk)
         return status;
     Bound b = derive(*params);
-    b.path = best_path();
-    b.update = update_index(b.path, b.kind);
+    b.update = update_index(best_path(), b.kind);
     b.tag = bound_tag ^ b.update;
     std::memset(model, 0, sizeof *model);
     new (model) Bound(b);
@@ -251,8 +250,8 @@ ZELM_API zelResult zelmPath(const zelmModel *model, int32_t *path, const char **
     const Bound *b = bound_of(model);
     if (b == nullptr)
         return zelmErrModel;
-    *path = b->path;
-    *name = path_name(b->path);
+    *path = path_of_update(b->update);
+    *name = path_name(*path);
     return zelOk;
 }
 
