@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: BSD-3-Clause
 // SPDX-FileCopyrightText: the zeley8 authors
 // Catalogue models through zel::crc and a bound zel::Crc beside the peers
-// that compute the same CRC, at sizes from 16 B to 1 MiB:
+// that compute the same CRC, at sizes from 1 B to 1 MiB:
 //   CRC-32/ISO-HDLC   ISA-L crc32_gzip_refl, libdeflate_crc32
 //   CRC-32/ISCSI      ISA-L crc32_iscsi
 //   CRC-64/XZ         ISA-L crc64_ecma_refl
@@ -28,7 +28,7 @@
 namespace bench {
 namespace {
 
-const size_t sizes[] = {16, 64, 256, 1056, 4096, 65536, 1048576};
+const size_t sizes[] = {1, 2, 3, 4, 7, 8, 9, 12, 15, 16, 64, 256, 1056, 4096, 65536, 1048576};
 
 std::span<const uint8_t> first(size_t n)
 {

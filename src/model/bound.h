@@ -71,6 +71,9 @@ struct Bound {
     uint64_t barrett_mu;    // msb: floor(x^128 / G) - x^64; lsb: floor(x^127 / G) reflected
     uint64_t barrett_poly;  // msb: G - x^64; lsb: floor(G / x) reflected
     uint64_t barrett_fix;   // lsb: all ones when G has an x^0 term (w = 64 with P's x^0)
+    // Four message bits per step (table.h): N * x^64 mod G for each nibble N,
+    // reflected in the reflected domain.
+    uint64_t nibble[16];
 };
 
 // The CRC from the engine register after the message.

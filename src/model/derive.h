@@ -17,6 +17,7 @@
 #ifndef ZEL_MODEL_DERIVE_H
 #define ZEL_MODEL_DERIVE_H
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -64,6 +65,21 @@ constexpr std::array<int, multiplier_count> multiplier_exponents(bool lsb)
     return e;
 }
 
+// N * x^64 mod G for each nibble N: four steps of x from N * x^60.  In the
+// reflected domain the register's low four bits are the nibble's reflection
+// and every entry is reflected.
+constexpr std::array<uint64_t, 16> nibble_table(uint64_t g, bool lsb)
+{
+    std::array<uint64_t, 16> table{};
+    for (uint64_t n = 0; n < 16; n++) {
+        uint64_t r = (lsb ? gf2::reflect(n, 4) : n) << 60;
+        for (int bit = 0; bit < 4; bit++)
+            r = gf2::times_x(r, g);
+        table[n] = lsb ? gf2::reflect64(r) : r;
+    }
+    return table;
+}
+
 // Everything but the path, for valid parameters.
 constexpr Bound derive(const zelmParams &p)
 {
@@ -102,6 +118,8 @@ constexpr Bound derive(const zelmParams &p)
         b.fold[slot][0] = power(e[2 * slot - 1]);
         b.fold[slot][1] = power(e[2 * slot]);
     }
+    const std::array<uint64_t, 16> nibbles = nibble_table(g, lsb);
+    std::copy(nibbles.begin(), nibbles.end(), b.nibble);
     if (lsb) {
         b.barrett_mu = gf2::reflect64(gf2::quotient_low(127, g));
         b.barrett_poly = gf2::reflect64((g >> 1) | uint64_t{1} << 63);

@@ -21,8 +21,9 @@
 //              a tail of T < 16 bytes re-reads the last 16 bytes:
 //              S * x^(8T) + tail = A * x^128 + U, then S = F_128(A) + U;
 //   9..15      S built in general registers from two overlapping loads;
-//   1..8       A = M * x^64 + R' * x^(8L), below x^128, straight to Barrett;
-//   0          the register as it is.
+//   2..8       A = M * x^64 + R' * x^(8L), below x^128, straight to Barrett;
+//   0..1       the nibble table (table.h), from the register as it is (one
+//              message alone takes it at 2 bytes too).
 // The result, A = S * x^64 mod G by the final multiplier and Barrett, is the
 // next register.  Every load lies inside the message.
 #ifndef ZEL_MODEL_FOLD_H
@@ -35,8 +36,15 @@
 #include <cstring>
 
 #include "bound.h"
+#include "table.h"
 
 namespace zel::model::fold {
+
+// Messages shorter than these go through the nibble table (table.h): below
+// them the chain of table loads ends before the short fold's two products,
+// which overlap from lane to lane in lockstep.
+inline constexpr size_t table_below = 3;
+inline constexpr size_t lockstep_table_below = 2;
 
 #define ZELM_INLINE [[gnu::always_inline]] inline
 
@@ -56,20 +64,17 @@ ZELM_INLINE uint32_t load32(const uint8_t *p)
     return v;
 }
 
-// The 1..8 bytes at p as a little-endian number, reading only them.
+// The 2..8 bytes at p as a little-endian number, reading only them.
 ZELM_INLINE uint64_t load_le(const uint8_t *p, size_t len)
 {
     if (len == 8)
         return load64(p);
     if (len >= 4)
         return load32(p) | uint64_t{load32(p + len - 4)} << (8 * (len - 4));
-    uint64_t v = p[0];
-    if (len >= 2)
-        v |= uint64_t{p[1]} << 8;
-    if (len == 3)
-        v |= uint64_t{p[2]} << 16;
-    return v;
+    const uint64_t v = p[0] | uint64_t{p[1]} << 8;
+    return len == 3 ? v | uint64_t{p[2]} << 16 : v;
 }
+static_assert(table_below >= 2 && lockstep_table_below >= 2, "shorter messages never reach load_le");
 
 ZELM_INLINE __m128i reverse16()
 {
@@ -142,14 +147,15 @@ struct Constants {
 struct Msb {
     static constexpr bool reversed = true;
 
+    ZELM_INLINE static __m128i arrange(__m128i bytes) { return _mm_shuffle_epi8(bytes, reverse16()); }
     ZELM_INLINE static __m128i load(const uint8_t *p)
     {
-        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), reverse16());
+        return arrange(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
     }
     // R' on the first 64 message bits: the high half.
     ZELM_INLINE static __m128i init_block(uint64_t reg) { return _mm_set_epi64x(static_cast<int64_t>(reg), 0); }
 
-    // 1..8 bytes: A = M * x^64 + R' * x^(8L).
+    // 2..8 bytes: A = M * x^64 + R' * x^(8L).
     ZELM_INLINE static u128 short_dividend(const uint8_t *p, size_t len, uint64_t reg)
     {
         const uint64_t m = __builtin_bswap64(load_le(p, len)) >> (64 - 8 * len);
@@ -185,6 +191,7 @@ struct Msb {
 struct Lsb {
     static constexpr bool reversed = false;
 
+    ZELM_INLINE static __m128i arrange(__m128i bytes) { return bytes; }
     ZELM_INLINE static __m128i load(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
     ZELM_INLINE static __m128i init_block(uint64_t reg) { return _mm_cvtsi64_si128(static_cast<int64_t>(reg)); }
 
@@ -441,11 +448,11 @@ ZELM_INLINE uint64_t reduce_state(__m128i s, const Constants &c, uint64_t fix)
 }
 
 // The register after the len < 16 bytes at p, from `reg`: no fold.
-template <class O>
+template <class O, size_t table_below>
 ZELM_INLINE uint64_t short_update(const Bound &b, const Constants &c, uint64_t reg, const uint8_t *p, size_t len)
 {
-    if (len == 0)
-        return reg;
+    if (len < table_below)
+        return table_update<!O::reversed>(b, reg, p, len);
     if (len <= 8)
         return O::barrett(from_u128(O::short_dividend(p, len, reg)), c.barrett(), b.barrett_fix);
     return reduce_state<O>(from_u128(O::medium_state(p, len, reg)), c, b.barrett_fix);
@@ -458,7 +465,7 @@ ZELM_INLINE uint64_t update(const Bound &b, uint64_t reg, const uint8_t *p, size
 {
     const Constants c{b};
     if (len < 16)
-        return short_update<O>(b, c, reg, p, len);
+        return short_update<O, table_below>(b, c, reg, p, len);
 
     const __m128i init = O::init_block(reg);
     const uint8_t *q = p;
@@ -478,38 +485,78 @@ ZELM_INLINE uint64_t update(const Bound &b, uint64_t reg, const uint8_t *p, size
     return reduce_state<O>(s, c, b.barrett_fix);
 }
 
+// Where a lockstep fold puts the bytes it reads: nowhere, or at the same
+// offsets of the messages' destinations, so that a copy costs a store per
+// load beside the products instead of a pass of its own.
+struct NoCopy {
+    ZELM_INLINE void store(int, size_t, __m128i) const {}
+    ZELM_INLINE void copy(int, const uint8_t *, size_t) const {}
+};
+
+// The destinations held by value: a byte store could change an array the
+// caller passed, so that its pointers would be loaded again after each.
+template <int n>
+struct CopyTo {
+    uint8_t *dst[n];
+
+    ZELM_INLINE explicit CopyTo(uint8_t *const *to)
+    {
+        for (int i = 0; i < n; i++)
+            dst[i] = to[i];
+    }
+    ZELM_INLINE void store(int i, size_t at, __m128i bytes) const
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(dst[i] + at), bytes);
+    }
+    ZELM_INLINE void copy(int i, const uint8_t *p, size_t len) const { std::memcpy(dst[i], p, len); }
+};
+
+template <class O, class Sink>
+ZELM_INLINE __m128i load_block(const uint8_t *p, size_t at, int i, const Sink &sink)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + at));
+    sink.store(i, at, bytes);
+    return O::arrange(bytes);
+}
+
 // The registers after each of n messages of the same len bytes at
-// src[0..n), from reg: each message one 16-byte lane folded block by block,
+// messages[0..n), from reg: each message one 16-byte lane folded block by block,
 // the lanes in lockstep, so that the multiplier takes a product of every
 // message's chain in turn while each waits for its own; messages shorter
 // than a block side by side, without a call each.
-template <class O, int n>
-ZELM_INLINE void update_lockstep(const Bound &b, uint64_t reg, const uint8_t *const *src, size_t len,
-                                 uint64_t *regs)
+template <class O, int n, class Sink = NoCopy>
+ZELM_INLINE void update_lockstep(const Bound &b, uint64_t reg, const uint8_t *const *messages, size_t len,
+                                 uint64_t *regs, const Sink &sink = {})
 {
     const Constants c{b};
+    const uint8_t *from[n];  // by value, as CopyTo's
+#pragma GCC unroll 8
+    for (int i = 0; i < n; i++)
+        from[i] = messages[i];
     if (len < 16) {
 #pragma GCC unroll 8
-        for (int i = 0; i < n; i++)
-            regs[i] = short_update<O>(b, c, reg, src[i], len);
+        for (int i = 0; i < n; i++) {
+            sink.copy(i, from[i], len);
+            regs[i] = short_update<O, lockstep_table_below>(b, c, reg, from[i], len);
+        }
         return;
     }
     const __m128i init = O::init_block(reg), k = c.fold_by(1);
     __m128i s[n];
 #pragma GCC unroll 8
     for (int i = 0; i < n; i++)
-        s[i] = _mm_xor_si128(O::load(src[i]), init);
+        s[i] = _mm_xor_si128(load_block<O>(from[i], 0, i, sink), init);
     for (size_t at = 16; at + 16 <= len; at += 16) {
 #pragma GCC unroll 8
         for (int i = 0; i < n; i++)
-            s[i] = fold_add(s[i], k, O::load(src[i] + at));
+            s[i] = fold_add(s[i], k, load_block<O>(from[i], at, i, sink));
     }
     const size_t tail = len % 16;
     if (tail != 0) {
 #pragma GCC unroll 8
         for (int i = 0; i < n; i++) {
             __m128i a, u;
-            O::split_tail(s[i], O::load(src[i] + len - 16), tail, a, u);
+            O::split_tail(s[i], load_block<O>(from[i], len - 16, i, sink), tail, a, u);
             s[i] = fold_add(a, k, u);
         }
     }

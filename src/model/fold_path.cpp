@@ -71,6 +71,11 @@ void lockstep_lsb(const Bound &b, const uint8_t *const *src, size_t len, uint64_
     fold::update_lockstep<fold::Lsb, lockstep_lanes>(b, b.init_reg, src, len, regs);
 }
 
+void lockstep_copy_msb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs, uint8_t *const *dst)
+{
+    fold::update_lockstep<fold::Msb, lockstep_lanes>(b, b.init_reg, src, len, regs, fold::CopyTo<lockstep_lanes>(dst));
+}
+
 // The crc32 instruction's chains interleave by themselves below the fold's length.
 void lockstep_crc32c(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs)
 {

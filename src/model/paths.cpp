@@ -35,6 +35,13 @@ const Lockstep locksteps[update_count] = {
     ZELM_PATH_LOCKSTEPS(fold512),
 };
 #undef ZELM_PATH_LOCKSTEPS
+const LockstepCopy lockstep_copies[zelmPathCount] = {
+    nullptr,
+    fold128sse::lockstep_copy_msb,
+    fold128avx::lockstep_copy_msb,
+    fold256::lockstep_copy_msb,
+    fold512::lockstep_copy_msb,
+};
 static_assert(static_cast<int>(Kind::msb) == 0 && static_cast<int>(Kind::lsb) == 1 &&
               static_cast<int>(Kind::crc32c) == 2, "each path's updates in kind order");
 #undef ZELM_PATH_UPDATES

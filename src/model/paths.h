@@ -22,6 +22,10 @@ using Update = uint64_t (*)(const Bound &b, uint64_t reg, const uint8_t *p, size
 inline constexpr int lockstep_lanes = 4;
 using Lockstep = void (*)(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs);
 
+// A lockstep of msb models that also copies each message to dst[i].
+using LockstepCopy = void (*)(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs,
+                              uint8_t *const *dst);
+
 // The CRC of the len bytes at p, written to *crc: zelmCRC_8u's last step,
 // so that it ends in a jump.
 using OneShot = zelResult (*)(const Bound &b, const uint8_t *p, size_t len, uint64_t *crc);
@@ -40,6 +44,8 @@ using OneShot = zelResult (*)(const Bound &b, const uint8_t *p, size_t len, uint
     void lockstep_msb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs);    \
     void lockstep_lsb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs);    \
     void lockstep_crc32c(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs); \
+    void lockstep_copy_msb(const Bound &b, const uint8_t *const *src, size_t len, uint64_t *regs,  \
+                           uint8_t *const *dst);                                                   \
     }
 ZELM_DECLARE_UPDATES(bitwise)
 ZELM_DECLARE_UPDATES(fold128sse)
@@ -58,6 +64,8 @@ ZELM_DECLARE_LOCKSTEPS(fold512)
 extern const Update updates[update_count];
 extern const OneShot one_shots[update_count];
 extern const Lockstep locksteps[update_count];
+// Per path (none for the bit-serial one).
+extern const LockstepCopy lockstep_copies[zelmPathCount];
 
 // The path this processor runs best, asked of zelcore.
 int32_t best_path();

@@ -390,6 +390,41 @@ TEST_P(ModelPath, ManyMessagesInRunsOfOneLength)
     }
 }
 
+// Short messages take the nibble table, alone below 3 bytes and side by
+// side below 2: for every width and reflection, batches of runs of 1..9
+// messages, each run of one length about those thresholds and the short
+// fold's, or of any length to 100, so that table, short fold and block
+// fold follow one another within a batch.
+TEST_P(ModelDifferential, ManyMessagesAboutTheTableThresholds)
+{
+    const uint64_t seed = test_seed();
+    SCOPED_TRACE(seed_note(seed));
+    std::mt19937_64 rng(seed);
+    constexpr size_t near_thresholds[] = {0, 1, 2, 3, 4, 8, 9, 15, 16, 17};
+    for (int width = 1; width <= 64; width++) {
+        const Model m = random_model(rng, width, reflection().refin, reflection().refout);
+        const zelmModel model = bind_on(m, path());
+        std::vector<std::vector<uint8_t>> msgs;
+        while (msgs.size() < 48) {
+            const size_t run = 1 + rng() % 9;
+            const size_t len = rng() % 4 != 0 ? near_thresholds[rng() % std::size(near_thresholds)] : rng() % 101;
+            for (size_t i = 0; i < run; i++)
+                msgs.push_back(random_bytes(rng, len));
+        }
+        std::vector<const uint8_t *> src;
+        std::vector<size_t> lengths;
+        for (const std::vector<uint8_t> &msg : msgs) {
+            src.push_back(msg.data());
+            lengths.push_back(msg.size());
+        }
+        std::vector<uint64_t> crc(msgs.size(), untouched);
+        ASSERT_EQ(zelmCRCMany_8u(&model, src.data(), lengths.data(), msgs.size(), crc.data()), zelOk);
+        for (size_t i = 0; i < msgs.size(); i++)
+            ASSERT_EQ(crc[i], model_ref::crc(m, msgs[i].data(), lengths[i]))
+                << describe(m) << " message " << i << " of " << msgs.size() << ", len " << lengths[i];
+    }
+}
+
 // CRC-32/ISCSI takes the crc32 instruction for short messages on the fold
 // paths: every length to 600 against both guards and at 8 alignments; beside it the models that
 // share its polynomial with other parameters, which must not be taken for it.
