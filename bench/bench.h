@@ -90,6 +90,9 @@ struct ByteTable {
 // and the batches (models.cpp).
 void register_model_benchmarks();
 
+// The TS 38.212 chain beside one fold over the same bytes (nr_chain.cpp).
+void register_nr_chain_benchmarks();
+
 // The carry-less multiplication rate of each vector width (clmul_probe.cpp).
 void register_clmul_probe();
 

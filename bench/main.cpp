@@ -304,6 +304,7 @@ int main(int argc, char **argv)
         bench::add_zeley8(&record24, &record32);
         bench::add_peers();
         bench::register_model_benchmarks();
+        bench::register_nr_chain_benchmarks();
         bench::register_clmul_probe();
     } catch (const std::exception &e) {
         std::fprintf(stderr, "cross-check failed: %s\n", e.what());

@@ -4,9 +4,13 @@
 // base-graph selection, code-block segmentation and its inverse.  The CRCs
 // are the catalogue's 3GPP models, found by name at compile time and taken
 // in the library's bound form; their widths are the lengths L and L'.
+#include <array>
 #include <cstring>
+#include <new>
 #include <string_view>
 
+#include "common/gf2.h"
+#include "paths.h"
 #include "zelmodel.h"
 #include "zeley8/catalogue_data.hpp"
 
@@ -174,6 +178,11 @@ void or_bits(uint8_t *dst, uint64_t to, const uint8_t *src, uint64_t from, uint6
 {
     for (; n > 0 && to % 8 != 0; n--)
         or_bit(dst, to++, bit_at(src, from++));
+    if (from % 8 == 0) {
+        const uint64_t whole = n / 8 * 8;
+        std::memcpy(dst + to / 8, src + from / 8, static_cast<size_t>(whole / 8));
+        n -= whole, to += whole, from += whole;
+    }
     for (; n >= 8; n -= 8, to += 8, from += 8)
         dst[to / 8] = byte_at(src, from);
     for (; n > 0; n--)
@@ -205,9 +214,26 @@ uint64_t value_of(const Field &f, uint32_t width)
 // The CRC field of `width` bits at bit `pos`.
 uint64_t field_at(const uint8_t *bits, uint64_t pos, uint32_t width)
 {
+    if (pos % 8 == 0 && width % 8 == 0) {
+        uint64_t value = 0;
+        for (uint32_t i = 0; i < width / 8; i++)
+            value = value << 8 | bits[pos / 8 + i];
+        return value;
+    }
     Field f{};
     or_bits(f.bits, 0, bits, pos, width);
     return value_of(f, width);
+}
+
+// The CRC field of `width` bits into the zero bits at `pos`.
+inline void or_field(uint8_t *bits, uint64_t pos, uint64_t crc, uint32_t width)
+{
+    if (pos % 8 == 0 && width % 8 == 0) {
+        for (uint32_t i = 0; i < width / 8; i++)
+            bits[pos / 8 + i] = static_cast<uint8_t>(crc >> (width - 8 - 8 * i));
+        return;
+    }
+    or_bits(bits, pos, field_of(crc, width).bits, 0, width);
 }
 
 // Code block r's share of b (the bits of a, then the TB CRC field): bits
@@ -226,30 +252,361 @@ Share share_of(const zelmNrSegmentation &seg, uint32_t r)
     return {first, count, in_a};
 }
 
-void write_block(const zelmNrSegmentation &seg, uint32_t r, const uint8_t *a, const Field &tb_field, uint8_t *row)
+// One pass over the code blocks gives both CRCs.  Each block's n bits D of
+// b fold once modulo the product P = gCRC24A * gCRC24B (degree 48, one of
+// the engine's models), d = D * x^48 mod P, and since both factors divide P,
+//     CRC24B(D) = D * x^24 mod gCRC24B = (d mod gCRC24B) * x^-24,
+//     CRC24A(D) = (d mod gCRC24A) * x^-24,
+// x being invertible modulo either (both have an x^0 term).  The TB CRC
+// joins the blocks' CRC24As by Horner's rule, CRC(X || D) = CRC(X) * x^n +
+// CRC(D); every block's D has the same n.  The fold copies the bytes it
+// reads, so that the copy into the rows (or back into a) runs beside the
+// products instead of in a pass of its own.
+//
+// Reducing and multiplying by a fixed power of x are linear maps of d's
+// bits: tables of 16 entries per nibble of d, x^(e + 4k + j) mod g for bit
+// j of nibble k, give them in one lookup per nibble.
+
+// x^w + poly, w <= 32, with an x^0 term.
+struct Modulus {
+    uint32_t width;
+    uint64_t poly;
+};
+
+constexpr Modulus modulus_of(size_t index)
 {
-    const Share s = share_of(seg, r);
-    std::memset(row, 0, bytes_of(seg.K));
-    or_bits(row, 0, a, s.first, s.in_a);
-    if (s.count > s.in_a)
-        or_bits(row, s.in_a, tb_field.bits, s.first + s.in_a - seg.A, s.count - s.in_a);
-    if (seg.Lcb != 0) {
-        const Field cb_field = field_of(crc_of(crc24b, row, s.count), seg.Lcb);
-        or_bits(row, s.count, cb_field.bits, 0, seg.Lcb);
-    }
+    const zel::Model &m = catalogue_models[index];
+    return {static_cast<uint32_t>(m.width), m.poly};
 }
 
-// Joins code block r's share into a and the TB CRC field; the syndrome of
-// its CRC24B (0 without one).
-uint64_t read_block(const zelmNrSegmentation &seg, uint32_t r, const uint8_t *row, uint8_t *a, Field &tb_field)
+constexpr Modulus crc24a_mod = modulus_of(crc24a);
+constexpr Modulus crc24b_mod = modulus_of(crc24b);
+
+constexpr bool plain_crc(size_t index)
+{
+    const zel::Model &m = catalogue_models[index];
+    return m.init == 0 && m.xorout == 0 && !m.refin && !m.refout && (m.poly & 1) != 0;
+}
+static_assert(plain_crc(crc24a) && plain_crc(crc24b) && plain_crc(crc16),
+              "the 3GPP CRCs: register from zero, no reflection, no final XOR");
+
+constexpr uint64_t times_x(uint64_t s, Modulus m)
+{
+    const uint64_t top = s >> (m.width - 1);
+    return ((s << 1) & zel::gf2::low_mask(static_cast<int>(m.width))) ^ (top ? m.poly : 0);
+}
+
+// s * x^-1: with s's x^0 term cleared by adding g, an exact division by x.
+constexpr uint64_t divided_by_x(uint64_t s, Modulus m)
+{
+    const uint64_t g = m.poly | uint64_t{1} << m.width;
+    return ((s & 1) ? s ^ g : s) >> 1;
+}
+
+constexpr uint64_t x_pow_mod(int64_t e, Modulus m)
+{
+    uint64_t s = 1;
+    for (; e < 0; e++)
+        s = divided_by_x(s, m);
+    for (; e > 0; e--)
+        s = times_x(s, m);
+    return s;
+}
+
+// v * x^e mod g, one lookup per digit of v (`digits` of `digit_bits`
+// bits); a paired table holds a second such map in the entries' high halves.
+template <int digits, int digit_bits>
+struct PowerTable {
+    static constexpr int count = digits;
+    static constexpr unsigned values = 1u << digit_bits;
+    uint64_t entry[digits][values];
+
+    constexpr uint64_t operator()(uint64_t v) const
+    {
+        uint64_t r = 0;
+        for (int k = 0; k < digits; k++)
+            r ^= entry[k][(v >> (digit_bits * k)) & (values - 1)];
+        return r;
+    }
+};
+
+// From x^e mod g: every entry follows by steps of x and sums.
+template <class Table>
+constexpr Table power_table(uint64_t x_pow_e, Modulus m)
+{
+    Table t{};
+    uint64_t s = x_pow_e;
+    for (int k = 0; k < Table::count; k++) {
+        for (unsigned j = 1; j < Table::values; j *= 2, s = times_x(s, m))
+            t.entry[k][j] = s;
+        for (unsigned v = 3; v < Table::values; v++)
+            if ((v & (v - 1)) != 0)
+                t.entry[k][v] = t.entry[k][v & (v - 1)] ^ t.entry[k][v & (0u - v)];
+    }
+    return t;
+}
+
+template <class Table>
+constexpr Table times_x_pow(int64_t e, Modulus m)
+{
+    return power_table<Table>(x_pow_mod(e, m), m);
+}
+
+template <class Table>
+constexpr Table paired(Table low, const Table &high)
+{
+    for (int k = 0; k < Table::count; k++)
+        for (unsigned v = 0; v < Table::values; v++)
+            low.entry[k][v] |= high.entry[k][v] << 32;
+    return low;
+}
+
+constexpr uint32_t low_half(uint64_t v)
+{
+    return static_cast<uint32_t>(v);
+}
+
+constexpr uint32_t high_half(uint64_t v)
+{
+    return static_cast<uint32_t>(v >> 32);
+}
+
+static_assert(crc24a_mod.width == 24 && crc24b_mod.width == 24);
+// d (48 bits) by bytes; a CRC field or register (24 bits) by nibbles, the
+// run-time Horner steps quicker to make so.
+using FoldTable = PowerTable<6, 8>;
+using FieldTable = PowerTable<6, 4>;
+using HornerTable = FieldTable;
+
+// CRC24A(D) low, CRC24B(D) high.
+constexpr auto crcs_of_d = paired(times_x_pow<FoldTable>(-24, crc24a_mod), times_x_pow<FoldTable>(-24, crc24b_mod));
+constexpr auto times_x_pow_minus_24 = times_x_pow<FieldTable>(-24, crc24a_mod);
+// CRC24B(X || F) = (CRC24B(X) ^ F) * x^24: the last block ends in the TB CRC field.
+constexpr auto crc24b_with_field = times_x_pow<FieldTable>(24, crc24b_mod);
+// x^(2^i) mod gCRC24A, for x^n by its binary digits.
+constexpr int max_share_log2 = 14;
+static_assert(uint64_t{bg1_columns} * max_lifting < uint64_t{1} << max_share_log2);
+
+constexpr auto doublings = [] {
+    std::array<HornerTable, max_share_log2> t{};
+    for (int i = 0; i < max_share_log2; i++)
+        t[i] = times_x_pow<HornerTable>(int64_t{1} << i, crc24a_mod);
+    return t;
+}();
+
+// Multiplication by x^n mod gCRC24A, the Horner step over a block's n bits.
+HornerTable horner_step(uint64_t n)
+{
+    uint64_t s = 1;
+    for (int i = 0; i < max_share_log2; i++)
+        if ((n >> i) & 1)
+            s = doublings[i](s);
+    return power_table<HornerTable>(s, crc24a_mod);
+}
+
+constexpr uint64_t product_poly(Modulus a, Modulus b)
+{
+    const uint64_t ga = a.poly | uint64_t{1} << a.width;
+    const uint64_t gb = b.poly | uint64_t{1} << b.width;
+    uint64_t p = 0;
+    for (uint32_t i = 0; i <= b.width; i++)
+        if ((gb >> i) & 1)
+            p ^= ga << i;
+    return p;
+}
+
+const zelmModel *product_model()
+{
+    static const zelmModel model = [] {
+        const auto width = static_cast<int32_t>(crc24a_mod.width + crc24b_mod.width);
+        const zelmParams params{product_poly(crc24a_mod, crc24b_mod) & zel::gf2::low_mask(width), 0, 0, width, 0, 0, {}};
+        zelmModel m;
+        zelmBind(&params, &m);
+        return m;
+    }();
+    return &model;
+}
+
+// d of the `bits` at p.
+uint64_t fold_bits(const uint8_t *p, uint64_t bits)
+{
+    uint64_t d = 0;
+    zelmCRC_1u(product_model(), p, bits, &d);
+    return d;
+}
+
+// Lanes of blocks whose shares are whole bytes fold in lockstep, copying
+// their bytes on the way, where the processor has a carry-less path.
+struct Lanes {
+    static constexpr int count = zel::model::lockstep_lanes;
+    const zel::model::Bound &bound;
+    zel::model::LockstepCopy fold_copy;
+
+    explicit Lanes(uint64_t share_bits)
+        : bound(*std::launder(reinterpret_cast<const zel::model::Bound *>(product_model()))),
+          fold_copy(share_bits % 8 == 0 ? zel::model::lockstep_copies[zel::model::path_of_update(bound.update)]
+                                        : nullptr)
+    {
+    }
+
+    // d of the blocks at src[0 .. count), copied to dst[0 .. count).
+    void fold(const uint8_t *const *src, uint8_t *const *dst, size_t len, uint64_t *d) const
+    {
+        uint64_t regs[count];
+        fold_copy(bound, src, len, regs, dst);
+        for (int i = 0; i < count; i++)
+            d[i] = zel::model::output(bound, regs[i]);
+    }
+};
+
+// Code block r of one TB of C > 1 blocks: its share of a, the bytes after
+// it cleared (the rest of its share, its CRC24B, the filler bits).
+uint8_t *start_block(const zelmNrSegmentation &seg, uint32_t r, const uint8_t *a, uint8_t *blocks, size_t row_bytes)
 {
     const Share s = share_of(seg, r);
-    or_bits(a, s.first, row, 0, s.in_a);
-    if (s.count > s.in_a)
-        or_bits(tb_field.bits, s.first + s.in_a - seg.A, row, s.in_a, s.count - s.in_a);
-    if (seg.Lcb == 0)
-        return 0;
-    return crc_of(crc24b, row, s.count) ^ field_at(row, s.count, seg.Lcb);
+    uint8_t *row = blocks + size_t{r} * row_bytes;
+    const auto head = static_cast<size_t>(s.in_a / 8);
+    std::memset(row + head, 0, static_cast<size_t>(bytes_of(seg.K)) - head);
+    or_bits(row, 0, a, s.first, s.in_a);
+    return row;
+}
+
+// The bytes of a row after its share of whole bytes and its CRC24B: a few,
+// cleared in place rather than by a call.
+void clear_filler(const zelmNrSegmentation &seg, uint8_t *row)
+{
+    const auto end = static_cast<size_t>(bytes_of(seg.K));
+    for (auto i = static_cast<size_t>(seg.Kprime / 8); i < end; i++)
+        row[i] = 0;
+}
+
+// Code block r's CRC24B from d, the fold of its share, into its row; its
+// CRC24A.
+uint64_t finish_block(const zelmNrSegmentation &seg, uint8_t *row, uint64_t d)
+{
+    const uint64_t crcs = crcs_of_d(d);
+    or_field(row, seg.Kprime - seg.Lcb, high_half(crcs), seg.Lcb);
+    return low_half(crcs);
+}
+
+// The TB CRC by Horner's rule over blocks of n bits.  Blocks that fold in
+// lanes join one chain per lane, by steps of x^(lanes n), so that the
+// chains' lookups overlap; joining the lanes takes steps of x^n.
+struct TbCrc {
+    HornerTable step;
+    HornerTable lane_step;
+    uint64_t lane[Lanes::count] = {};
+    uint64_t crc = 0;
+
+    explicit TbCrc(uint64_t n) : step(horner_step(n)), lane_step(power_table<HornerTable>(lane_power(), crc24a_mod))
+    {
+    }
+
+    // x^(lanes n), by steps of x^n.
+    uint64_t lane_power() const
+    {
+        uint64_t s = 1;
+        for (int i = 0; i < Lanes::count; i++)
+            s = step(s);
+        return s;
+    }
+
+    void add_lane(int i, uint64_t block_crc) { lane[i] = lane_step(lane[i]) ^ block_crc; }
+    void join_lanes()
+    {
+        for (uint64_t l : lane)
+            crc = step(crc) ^ l;
+    }
+    void add(uint64_t block_crc) { crc = step(crc) ^ block_crc; }
+};
+
+// Every block's share and CRC24B, the TB CRC from the same folds.
+void segment_blocks(const zelmNrSegmentation &seg, const uint8_t *a, uint8_t *blocks, size_t row_bytes)
+{
+    const uint32_t last = seg.C - 1;
+    const uint64_t n = seg.Kprime - seg.Lcb;
+    const Lanes lanes(n);
+    TbCrc tb(n);
+    uint32_t r = 0;
+    for (; lanes.fold_copy != nullptr && last - r >= Lanes::count; r += Lanes::count) {
+        const uint8_t *src[Lanes::count];
+        uint8_t *dst[Lanes::count];
+        uint64_t d[Lanes::count];
+        for (int i = 0; i < Lanes::count; i++) {
+            src[i] = a + (r + i) * (n / 8);
+            dst[i] = blocks + size_t{r + i} * row_bytes;
+            clear_filler(seg, dst[i]);
+        }
+        lanes.fold(src, dst, static_cast<size_t>(n / 8), d);
+#pragma GCC unroll 8
+        for (int i = 0; i < Lanes::count; i++)
+            tb.add_lane(i, finish_block(seg, dst[i], d[i]));
+    }
+    tb.join_lanes();
+    for (; r < last; r++) {
+        uint8_t *row = start_block(seg, r, a, blocks, row_bytes);
+        tb.add(finish_block(seg, row, fold_bits(row, n)));
+    }
+    // The last block's share of a is n - L bits: the Horner step is x^n * x^-L.
+    uint8_t *row = start_block(seg, last, a, blocks, row_bytes);
+    const uint64_t crcs = crcs_of_d(fold_bits(row, n - seg.L));
+    const uint64_t tb_crc = times_x_pow_minus_24(tb.step(tb.crc)) ^ low_half(crcs);
+    or_field(row, n - seg.L, tb_crc, seg.L);
+    const uint64_t cb_crc = crc24b_with_field(high_half(crcs) ^ tb_crc);
+    or_field(row, n, cb_crc, seg.Lcb);
+}
+
+// Code block r's syndrome from d, the fold of its n bits of b, and its CRC24A.
+struct BlockCheck {
+    uint64_t syndrome;
+    uint64_t crc24a;
+};
+
+BlockCheck check_block(const zelmNrSegmentation &seg, const uint8_t *row, uint64_t d)
+{
+    const uint64_t n = seg.Kprime - seg.Lcb;
+    const uint64_t crcs = crcs_of_d(d);
+    return {high_half(crcs) ^ field_at(row, n, seg.Lcb), low_half(crcs)};
+}
+
+// The way back for C > 1: every block's syndrome into `syndromes` and its
+// share of a into a (where or_bits writes, zeros); the TB syndrome
+// CRC24A(a) ^ field, from CRC24A(a || field) = (CRC24A(a) ^ field) * x^L.
+uint64_t desegment_blocks(const zelmNrSegmentation &seg, const uint8_t *blocks, size_t row_bytes, uint8_t *a,
+                          uint64_t *syndromes)
+{
+    const uint32_t last = seg.C - 1;
+    const uint64_t n = seg.Kprime - seg.Lcb;
+    const Lanes lanes(n);
+    TbCrc tb(n);
+    uint32_t r = 0;
+    for (; lanes.fold_copy != nullptr && last - r >= Lanes::count; r += Lanes::count) {
+        const uint8_t *src[Lanes::count];
+        uint8_t *dst[Lanes::count];
+        uint64_t d[Lanes::count];
+        for (int i = 0; i < Lanes::count; i++) {
+            src[i] = blocks + size_t{r + i} * row_bytes;
+            dst[i] = a + (r + i) * (n / 8);
+        }
+        lanes.fold(src, dst, static_cast<size_t>(n / 8), d);
+#pragma GCC unroll 8
+        for (int i = 0; i < Lanes::count; i++) {
+            const BlockCheck check = check_block(seg, src[i], d[i]);
+            syndromes[r + i] = check.syndrome;
+            tb.add_lane(i, check.crc24a);
+        }
+    }
+    tb.join_lanes();
+    // The last block's share of b ends in the TB CRC field, which a has no room for.
+    for (; r <= last; r++) {
+        const uint8_t *row = blocks + size_t{r} * row_bytes;
+        const Share s = share_of(seg, r);
+        or_bits(a, s.first, row, 0, s.in_a);
+        const BlockCheck check = check_block(seg, row, fold_bits(row, n));
+        syndromes[r] = check.syndrome;
+        tb.add(check.crc24a);
+    }
+    return times_x_pow_minus_24(tb.crc);
 }
 
 } // namespace
@@ -295,7 +652,7 @@ ZELM_API zelResult zelmNrAttachTbCrc(const uint8_t *a, size_t aLen, uint32_t A, 
     const uint8_t head = A % 8 == 0 ? 0 : static_cast<uint8_t>(a[whole] & (0xFF00u >> (A % 8)));
     std::memset(b + whole, 0, bytes_of(uint64_t{A} + L) - whole);
     b[whole] = head;
-    or_bits(b, A, field_of(value, L).bits, 0, L);
+    or_field(b, A, value, L);
     *crc = value;
     return zelOk;
 }
@@ -309,9 +666,13 @@ ZELM_API zelResult zelmNrSegment(const zelmNrSegmentation *seg, const uint8_t *a
         return zelmErrSegmentation;
     if (aLen < bytes_of(seg->A) || rowBytes < bytes_of(seg->K) || !rows_fit(seg->C, rowBytes, blocksLen))
         return zelErrLength;
-    const Field tb_field = field_of(crc_of(tb_crc_index(seg->A), a, seg->A), seg->L);
-    for (uint32_t r = 0; r < seg->C; r++)
-        write_block(*seg, r, a, tb_field, blocks + size_t{r} * rowBytes);
+    if (seg->C > 1) {
+        segment_blocks(*seg, a, blocks, rowBytes);
+        return zelOk;
+    }
+    std::memset(blocks, 0, bytes_of(seg->K));
+    or_bits(blocks, 0, a, 0, seg->A);
+    or_field(blocks, seg->A, crc_of(tb_crc_index(seg->A), blocks, seg->A), seg->L);
     return zelOk;
 }
 
@@ -326,13 +687,17 @@ ZELM_API zelResult zelmNrDesegment(const zelmNrSegmentation *seg, const uint8_t 
     if (rowBytes < bytes_of(seg->Kprime) || !rows_fit(seg->C, rowBytes, blocksLen) || aLen < bytes_of(seg->A) ||
         syndromeCount < seg->C)
         return zelErrLength;
-    std::memset(a, 0, bytes_of(seg->A));
-    Field tb_field{};
-    for (uint32_t r = 0; r < seg->C; r++)
-        syndromes[r] = read_block(*seg, r, blocks + size_t{r} * rowBytes, a, tb_field);
-    const uint64_t tb_syndrome = crc_of(tb_crc_index(seg->A), a, seg->A) ^ value_of(tb_field, seg->L);
-    if (seg->C == 1)
+    // or_bits fills zeros; shares of whole bytes are copied over whatever is there.
+    if (seg->A % 8 != 0 || (seg->Kprime - seg->Lcb) % 8 != 0)
+        std::memset(a, 0, bytes_of(seg->A));
+    uint64_t tb_syndrome = 0;
+    if (seg->C > 1) {
+        tb_syndrome = desegment_blocks(*seg, blocks, rowBytes, a, syndromes);
+    } else {
+        or_bits(a, 0, blocks, 0, seg->A);
+        tb_syndrome = crc_of(tb_crc_index(seg->A), a, seg->A) ^ field_at(blocks, seg->A, seg->L);
         syndromes[0] = tb_syndrome;
+    }
     uint32_t failed = 0;
     for (uint32_t r = 0; r < seg->C; r++)
         failed += syndromes[r] != 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "guarded.h"
 #include "nr_test_util.h"
 #include "zeley8/catalogue.hpp"
 #include "zelmodel.h"
@@ -268,6 +269,54 @@ TEST(NrChain, RoundTrip)
             const Joined j = desegment(seg, blocks, stride_used);
             EXPECT_EQ(j.a, want);
             EXPECT_EQ(j.verdict.passed, 1u);
+        }
+    }
+}
+
+// Every buffer against a guard page at its start and at its end: the way
+// out and back read and write nothing beyond a, the rows and the syndromes,
+// for one to nine blocks (every remainder of the blocks that go four at a
+// time), shares of whole bytes or not, both base graphs.
+TEST(NrChain, StaysInsideItsBuffers)
+{
+    std::mt19937_64 rng(9);
+    for (const Rate rate : {Rate{9, 10}, Rate{1, 5}}) {
+        const uint32_t kcb = rate.num == 9 ? 8448 : 3840;
+        for (uint32_t blocks = 1; blocks <= 9; blocks++) {
+            for (uint32_t extra : {0u, 1u, 5u, 77u}) {
+                const uint32_t A = segmentable_near((kcb - 24) * (blocks - 1) + 100 + extra, rate);
+                SCOPED_TRACE("A " + std::to_string(A) + " R " + std::to_string(rate.num) + "/" +
+                             std::to_string(rate.den));
+                const zelmNrSegmentation seg = segmentation_of(A, rate);
+                std::vector<uint8_t> a(bytes_for(A));
+                for (auto &byte : a)
+                    byte = static_cast<uint8_t>(rng());
+                const std::vector<uint8_t> rows = segment(seg, a);
+                const Joined want = desegment(seg, rows, bytes_for(seg.K));
+                for (bool at_end : {false, true}) {
+                    const auto place = [at_end](GuardedRegion &region, const std::vector<uint8_t> &v) {
+                        return at_end ? region.at_end(v.data(), v.size()) : region.at_start(v.data(), v.size());
+                    };
+                    GuardedRegion a_region(a.size()), rows_region(rows.size()), back_region(a.size()),
+                        syndromes_region(seg.C * sizeof(uint64_t));
+                    const uint8_t *guarded_a = place(a_region, a);
+                    uint8_t *guarded_rows = place(rows_region, std::vector<uint8_t>(rows.size()));
+                    ASSERT_EQ(zelmNrSegment(&seg, guarded_a, a.size(), guarded_rows, rows.size(), bytes_for(seg.K)),
+                              zelOk);
+                    EXPECT_TRUE(std::equal(rows.begin(), rows.end(), guarded_rows));
+
+                    uint8_t *back = place(back_region, std::vector<uint8_t>(a.size()));
+                    auto *syndromes = reinterpret_cast<uint64_t *>(
+                        place(syndromes_region, std::vector<uint8_t>(seg.C * sizeof(uint64_t))));
+                    zelmNrVerdict verdict{};
+                    ASSERT_EQ(zelmNrDesegment(&seg, guarded_rows, rows.size(), bytes_for(seg.K), back, a.size(),
+                                              syndromes, seg.C, &verdict),
+                              zelOk);
+                    EXPECT_TRUE(std::equal(want.a.begin(), want.a.end(), back));
+                    EXPECT_TRUE(std::equal(want.syndromes.begin(), want.syndromes.end(), syndromes));
+                    EXPECT_EQ(verdict.passed, 1u);
+                }
+            }
         }
     }
 }
