@@ -137,8 +137,37 @@ def batch_rows():
         print(f"  {label:40} {ns / 1e6:8.3f} ms  {ns / blocks:8.1f} ns/block  {ns / times[0]:6.1f} x")
 
 
+def bit_array_rows():
+    """zeley8.nr.check of 1000 code blocks of 8448 bits, one element per bit,
+    against numpy's way to the same verdicts: numpy.packbits of the rows (of
+    their hard decisions, for LLRs) and one zeley8.crc_many call.  The goal:
+    uint8 bits in at most 1.2 x numpy's time."""
+    blocks, n = 1000, 8448
+    model = zeley8.model("CRC-24/NR-B")
+    gen = np.random.default_rng(2)
+    framed = zeley8.nr.attach(model, gen.integers(0, 2, size=(blocks, n - model.width), dtype=np.uint8))
+    llrs = (np.where(framed == 1, 1.0, -1.0) * gen.exponential(4.0, size=framed.shape)).astype(np.float32)
+    inputs = [("uint8 bits", framed, {}, lambda bits: bits),
+              ("bool bits", framed.astype(bool), {}, lambda bits: bits),
+              ("float32 LLRs, floats='llr-positive-is-1'", llrs, {"floats": "llr-positive-is-1"}, lambda llr: llr > 0)]
+    print(f"\n{blocks} code blocks of {n} bits (one element per bit), {model.name} check: zeley8.nr.check against "
+          f"numpy.packbits(axis=1) + zeley8.crc_many")
+    print(f"  {'input':42} {'nr.check':>11} {'numpy + crc_many':>17} {'ratio':>7}")
+    for label, bits, keywords, decide in inputs:
+        def ours(bits=bits, keywords=keywords):
+            return zeley8.nr.check(model, bits, **keywords)
+
+        def peer(bits=bits, decide=decide):
+            return zeley8.crc_many(model, np.packbits(decide(bits), axis=1)) == 0
+
+        assert ours().all() and np.array_equal(ours(), peer())
+        ours_ns, peer_ns = best_of_rounds([lambda: median_ns(timeit.Timer(ours)), lambda: median_ns(timeit.Timer(peer))])
+        print(f"  {label:42} {ours_ns / 1e6:8.3f} ms {peer_ns / 1e6:14.3f} ms {ours_ns / peer_ns:7.2f}")
+
+
 print(f"CPU: {cpu_name()}; cores allowed: {sorted(os.sched_getaffinity(0))}; Python {sys.version.split()[0]}")
 print(f"libzeley8 {zeley8.version().version}, {zeley8.version().name}\n")
 call_rows()
 bytes_rows()
 batch_rows()
+bit_array_rows()

@@ -2,13 +2,15 @@
 // SPDX-FileCopyrightText: the zeley8 authors
 // Bit arrays, one bit per element (0 or 1), to bytes in the 38.212 order
 // (element i is bit 7 - i % 8 of byte i / 8, most significant first) and
-// back, and parity fields from bytes and to elements.
+// back, parity fields from bytes and to elements, and the hard decisions of
+// float elements (bits as 0.0 and 1.0, or LLRs) into bytes of 0 or 1.
 #ifndef ZELEY8_PYTHON_BITS_HPP
 #define ZELEY8_PYTHON_BITS_HPP
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include <smmintrin.h>   // SSE4.1 and SSSE3, in the project's baseline
 
@@ -104,13 +106,66 @@ void unpack_bits(const uint8_t *bytes, std::size_t n, T *bits) noexcept
         bits[i] = static_cast<T>(bytes[i / 8] >> (7 - i % 8) & 1);
 }
 
-// Writes the low `width` bits of `field` as `width` elements of 0 or 1,
-// the most significant first.
+// Writes the low `width` bits of `field` as `width` elements, `one` for a
+// 1 (the pattern of 1.0 in a float element) and 0 for a 0, the most
+// significant first.
 template <class T>
-void write_field(uint64_t field, std::size_t width, T *bits) noexcept
+void write_field(uint64_t field, std::size_t width, T *bits, T one = 1) noexcept
 {
     for (std::size_t k = 0; k < width; k++)
-        bits[k] = static_cast<T>(field >> (width - 1 - k) & 1);
+        bits[k] = static_cast<T>(field >> (width - 1 - k) & 1 ? one : 0);
+}
+
+// How float elements give bits: exactly 0.0 or 1.0 each; or an LLR, its
+// sign the decision, as LLR = ln(P(bit = 1) / P(bit = 0)) or its negative.
+// An LLR of +0.0 or -0.0 decides 0 either way.
+enum class FloatBits { exact, llr_positive_is_1, llr_positive_is_0 };
+
+// The IEEE 754 binary16, binary32 and binary64 formats, read as unsigned
+// integers of their width: the sign bit, the pattern of +infinity (every
+// magnitude above it a NaN) and that of 1.0.
+template <class U>
+struct FloatFormat;
+template <>
+struct FloatFormat<uint16_t> {
+    static constexpr uint16_t infinity = 0x7C00, one = 0x3C00;
+};
+template <>
+struct FloatFormat<uint32_t> {
+    static constexpr uint32_t infinity = 0x7F800000, one = 0x3F800000;
+};
+template <>
+struct FloatFormat<uint64_t> {
+    static constexpr uint64_t infinity = 0x7FF0000000000000, one = 0x3FF0000000000000;
+};
+
+// Writes the bit each of `n` floats (as their patterns) gives, 0 or 1, one
+// byte each.  False for an element that gives none (`bits` then holds
+// garbage): a NaN, or under FloatBits::exact anything but +-0.0 and 1.0.
+// Integer comparisons of the patterns alone, which the compiler vectorises
+// for each width: x > 0 when the sign is clear and the magnitude is not 0,
+// and x < 0 is -x > 0.
+template <class U>
+bool decide_bits(const U *floats, std::size_t n, FloatBits reading, uint8_t *bits) noexcept
+{
+    using S = std::make_signed_t<U>;
+    constexpr U sign = U{1} << (8 * sizeof(U) - 1), magnitude = static_cast<U>(~sign);
+    constexpr U infinity = FloatFormat<U>::infinity, one = FloatFormat<U>::one;
+    uint8_t stray = 0;
+    if (reading == FloatBits::exact) {
+        for (std::size_t i = 0; i < n; i++) {
+            bits[i] = floats[i] == one;
+            stray |= static_cast<uint8_t>((floats[i] & magnitude) != 0 && floats[i] != one);
+        }
+        return stray == 0;
+    }
+    const U flip = reading == FloatBits::llr_positive_is_0 ? sign : 0;
+    for (std::size_t i = 0; i < n; i++) {
+        const U llr = floats[i] ^ flip;
+        bits[i] = static_cast<S>(llr) > 0;
+        stray |= static_cast<uint8_t>(static_cast<S>(llr & magnitude) > static_cast<S>(infinity));
+    }
+    return stray == 0;
 }
 
 } // namespace zelpy

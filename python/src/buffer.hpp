@@ -20,9 +20,9 @@ namespace zelpy {
 namespace py = pybind11;
 
 // What the elements of a buffer are, as one bit each can be: integers of
-// either signedness, bools, or anything else (floats, records, another byte
-// order).
-enum class ElementKind { other, boolean, signed_integer, unsigned_integer };
+// either signedness, bools, IEEE 754 floats of 2, 4 or 8 bytes, or anything
+// else (long doubles, complex numbers, records, another byte order).
+enum class ElementKind { other, boolean, signed_integer, unsigned_integer, floating };
 
 class Buffer {
 public:
@@ -60,7 +60,7 @@ public:
 
     // The elements as bits: a single struct-module code in the machine's
     // byte order (no prefix, '@', '=' or '<': the library is built for
-    // little-endian x86-64 alone) of an integer or bool type.
+    // little-endian x86-64 alone) of an integer, bool or float type.
     ElementKind element_kind() const noexcept
     {
         static_assert(std::endian::native == std::endian::little, "'<' is the machine's byte order");
@@ -75,6 +75,8 @@ public:
             return ElementKind::signed_integer;
         if (std::string_view("BHILQN").find(f[0]) != std::string_view::npos)
             return ElementKind::unsigned_integer;
+        if (std::string_view("efd").find(f[0]) != std::string_view::npos)
+            return ElementKind::floating;
         return ElementKind::other;
     }
 

@@ -524,7 +524,8 @@ void refuse_bit_array(const Buffer &data, uint64_t bit_len)
     if (kind == ElementKind::boolean)
         throw py::type_error("data holds bools, one bit each, but crc_bits reads packed bytes, 8 bits a byte: "
                              "numpy.packbits(data) packs them (or pass packed=True)");
-    if (kind == ElementKind::other || bit_len == 0 || data.item_count() < bit_len)
+    const bool integers = kind == ElementKind::signed_integer || kind == ElementKind::unsigned_integer;
+    if (!integers || bit_len == 0 || data.item_count() < bit_len)
         return;
     bool bit_array = false;
     with_element_type(data.item_size(), [&](auto element) {
@@ -789,22 +790,90 @@ bool check_codeword(Names &names, py::handle model, py::handle codeword)
 
 // --- 38.212 attachment over numpy bit arrays -----------------------------------------
 
+// The values of zeley8.nr's keyword floats=: how float elements give bits.
+struct FloatReading {
+    std::string_view name;
+    FloatBits reading;
+    std::string_view meaning;
+};
+constexpr std::array<FloatReading, 3> float_readings = {{
+    {"bits", FloatBits::exact, "each exactly 0.0 or 1.0"},
+    {"llr-positive-is-1", FloatBits::llr_positive_is_1, "LLRs ln(P(1) / P(0)), Sionna's"},
+    {"llr-positive-is-0", FloatBits::llr_positive_is_0, "LLRs ln(P(0) / P(1)), MATLAB's"},
+}};
+
+const FloatReading &reading_entry(FloatBits reading)
+{
+    return *std::find_if(float_readings.begin(), float_readings.end(),
+                         [&](const FloatReading &entry) { return entry.reading == reading; });
+}
+
+// floats=: nullopt when left out (None); ValueError listing the values for
+// a str that is none of them.
+std::optional<FloatBits> float_reading(py::handle floats)
+{
+    if (floats.is_none())
+        return std::nullopt;
+    if (!PyUnicode_Check(floats.ptr()))
+        throw py::type_error("floats must be a str, not " + type_name(floats));
+    const std::string_view name = utf8(floats, "floats");
+    std::string names;
+    for (const FloatReading &entry : float_readings) {
+        if (name == entry.name)
+            return entry.reading;
+        names += (names.empty() ? "'" : ", '") + std::string(entry.name) + "'";
+    }
+    throw py::value_error("floats must be one of " + names + ", not " + std::string(py::repr(floats)));
+}
+
+// The values of floats= with their meanings, for an error.
+std::string float_choices()
+{
+    std::string choices;
+    for (const FloatReading &entry : float_readings) {
+        if (!choices.empty())
+            choices += "; ";
+        choices.append("floats='").append(entry.name).append("': ").append(entry.meaning);
+    }
+    return choices;
+}
+
+// floats= of a call that sends bits (attach, segment): 'bits' alone, an LLR
+// being no bit to send.
+std::optional<FloatBits> sent_reading(py::handle floats, const char *call)
+{
+    const std::optional<FloatBits> reading = float_reading(floats);
+    if (reading && *reading != FloatBits::exact)
+        throw py::value_error(std::string(call) + " takes bits to send: floats='bits' alone, not '" +
+                              std::string(reading_entry(*reading).name) +
+                              "' (LLRs are decided where bits are received: check, detach, desegment)");
+    return reading;
+}
+
 // Bit arrays of blocks, [..., n]: a 1-D array is one block of n bits, one
 // of more dimensions a batch of them, one per row of its last axis.  Read
-// through the buffer protocol: integers or bools in the machine's byte order.
+// through the buffer protocol: integers or bools in the machine's byte
+// order, or floats that the call's floats= says how to read.
 class BitRows {
 public:
     // `what` names the argument in errors.
-    explicit BitRows(py::handle bits, const char *what = "bits")
-        : buffer_(bits, what, Buffer::elements), kind_(buffer_.element_kind())
+    BitRows(py::handle bits, const char *what, std::optional<FloatBits> reading)
+        : buffer_(bits, what, Buffer::elements), kind_(buffer_.element_kind()), what_(what), reading_(reading)
     {
-        const std::string name(what);
+        const std::string format(buffer_.format());
         if (kind_ == ElementKind::other)
-            throw py::type_error(name + " must hold integers or bools in the machine's byte order, one bit (0 or 1) "
-                                 "per element, not format '" + std::string(buffer_.format()) + "' (" + name +
+            throw py::type_error(what_ + " must hold integers or bools in the machine's byte order, one bit (0 or 1) "
+                                 "per element, or floats with floats=, not format '" + format + "' (" + what_ +
                                  ".astype(numpy.uint8) converts them)");
+        if (kind_ == ElementKind::floating && !reading_)
+            throw py::type_error(what_ + " holds floats (format '" + format + "'): pass floats= to say what they "
+                                 "are (" + float_choices() + ")");
+        if (kind_ != ElementKind::floating && reading_)
+            throw py::type_error("floats='" + std::string(reading_entry(*reading_).name) + "' reads float elements, "
+                                 "but " + what_ + " holds integers or bools (format '" + format +
+                                 "'): leave floats out");
         if (buffer_.ndim() < 1)
-            throw py::value_error(name + " must be blocks of bits [..., n], 1-D for one block, not 0-D");
+            throw py::value_error(what_ + " must be blocks of bits [..., n], 1-D for one block, not 0-D");
         for (int axis = 0; axis + 1 < buffer_.ndim(); axis++)
             batch_shape_.push_back(static_cast<py::ssize_t>(buffer_.extent(axis)));
     }
@@ -828,30 +897,107 @@ public:
     // elements per row.
     py::array like(std::size_t length) const
     {
-        const char kind = kind_ == ElementKind::boolean ? 'b' : kind_ == ElementKind::signed_integer ? 'i' : 'u';
+        const char kind = kind_ == ElementKind::boolean          ? 'b'
+                          : kind_ == ElementKind::signed_integer ? 'i'
+                          : kind_ == ElementKind::floating       ? 'f'
+                                                                 : 'u';
         const py::dtype type(std::string(1, kind) + std::to_string(item_size()));
         std::vector<py::ssize_t> shape = batch_shape_;
         shape.push_back(static_cast<py::ssize_t>(length));
         return py::array(type, shape);
     }
 
+    // The element of a bit 1 in this array's type, as an unsigned integer
+    // of its size: 1, or the pattern of 1.0.
+    uint64_t one() const noexcept
+    {
+        if (kind_ != ElementKind::floating)
+            return 1;
+        switch (item_size()) {
+        case 2: return FloatFormat<uint16_t>::one;
+        case 4: return FloatFormat<uint32_t>::one;
+        default: return FloatFormat<uint64_t>::one;
+        }
+    }
+
+    // Calls compute(pack), pack(row, n, out) packing the first n elements of
+    // a row into (n + 7) / 8 bytes as pack_bits packs them, float elements
+    // decided first; false for an element that gives no bit.
+    template <class F>
+    void with_packer(F &&compute) const
+    {
+        if (!reading_) {
+            with_element_type(item_size(), [&](auto element) {
+                using T = decltype(element);
+                compute([](const uint8_t *row, std::size_t n, uint8_t *out) {
+                    return pack_bits(reinterpret_cast<const T *>(row), n, out);
+                });
+            }, what_.c_str());
+            return;
+        }
+        std::vector<uint8_t> decided(length());   // a row's bits, one byte each: L1-sized for a code block
+        with_element_type(item_size(), [&](auto element) {
+            using T = decltype(element);
+            if constexpr (sizeof(T) > 1) {   // floats have 2, 4 or 8 bytes
+                compute([&](const uint8_t *row, std::size_t n, uint8_t *out) {
+                    return decide_bits(reinterpret_cast<const T *>(row), n, *reading_, decided.data()) &&
+                           pack_bits(decided.data(), n, out);
+                });
+            }
+        }, what_.c_str());
+    }
+
+    // The error for row `row` holding an element that gives no bit, `where`
+    // saying which elements of a row are read.
+    [[noreturn]] void throw_not_bits(std::size_t row, const std::string &where) const
+    {
+        const std::string at = where + "; row " + std::to_string(row);
+        if (!reading_)
+            throw py::value_error(what_ + " must be 0 or 1" + at + " holds another value");
+        if (*reading_ == FloatBits::exact)
+            throw py::value_error(what_ + " must be 0.0 or 1.0 (floats='bits')" + at + " holds another value");
+        throw py::value_error(what_ + " must be LLRs, not NaN" + at + " holds a NaN");
+    }
+
 private:
     Buffer buffer_;
     ElementKind kind_;
+    std::string what_;
+    std::optional<FloatBits> reading_;
     std::vector<py::ssize_t> batch_shape_;
 };
 
-[[noreturn]] void throw_not_bits(std::size_t row)
+// Packs the first n elements of each row, as pack_bits packs them, and
+// calls use(r, packed) on each while it is hot, the GIL released for large
+// inputs.  ValueError for the first row holding an element that gives no
+// bit, `where` saying which elements of a row are read.
+template <class F>
+void pack_each_row(const BitRows &in, std::size_t n, F &&use, const std::string &where = "")
 {
-    throw py::value_error("bits must be 0 or 1; row " + std::to_string(row) + " holds another value");
+    std::vector<uint8_t> packed(zel::detail::bytes_for(n));
+    std::size_t bad_row = in.rows();
+    in.with_packer([&](auto pack) {
+        gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
+            for (std::size_t r = 0; r < in.rows(); r++) {
+                if (!pack(in.row(r), n, packed.data())) {
+                    bad_row = r;
+                    break;
+                }
+                use(r, packed.data());
+            }
+            return 0;
+        });
+    });
+    if (bad_row != in.rows())
+        in.throw_not_bits(bad_row, where);
 }
 
 // The parity field of 38.212 for the first `a_bits` bits of `frame`: their
 // CRC with `mask` XORed on.
-uint64_t parity_field(const ModelHolder &m, const std::vector<uint8_t> &frame, std::size_t a_bits, uint64_t mask)
+uint64_t parity_field(const ModelHolder &m, const uint8_t *frame, std::size_t a_bits, uint64_t mask)
 {
     uint64_t value = 0;
-    check(zelmCRC_1u(&m.bound(), frame.data(), a_bits, &value));
+    check(zelmCRC_1u(&m.bound(), frame, a_bits, &value));
     return value ^ mask;
 }
 
@@ -868,23 +1014,9 @@ std::vector<uint64_t> syndromes_of(const ModelHolder &m, const BitRows &in, uint
     if (n < l)
         throw py::value_error("bits must hold at least the " + std::to_string(l) + " parity bits in each block");
     std::vector<uint64_t> syndromes(in.rows());
-    std::vector<uint8_t> frame((n + 7) / 8);
-    std::size_t bad_row = in.rows();
-    with_element_type(in.item_size(), [&](auto element) {
-        using T = decltype(element);
-        gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
-            for (std::size_t r = 0; r < in.rows(); r++) {
-                if (!pack_bits(reinterpret_cast<const T *>(in.row(r)), n, frame.data())) {
-                    bad_row = r;
-                    break;
-                }
-                syndromes[r] = field_at(frame.data(), n - l, l) ^ parity_field(m, frame, n - l, mask);
-            }
-            return 0;
-        });
-    }, "bits");
-    if (bad_row != in.rows())
-        throw_not_bits(bad_row);
+    pack_each_row(in, n, [&](std::size_t r, const uint8_t *frame) {
+        syndromes[r] = field_at(frame, n - l, l) ^ parity_field(m, frame, n - l, mask);
+    });
     return syndromes;
 }
 
@@ -899,21 +1031,21 @@ py::object per_block(const BitRows &in, const std::vector<uint64_t> &syndromes, 
     return answers;
 }
 
-py::object nr_check(Names &names, py::handle model, py::handle bits, py::handle mask)
+py::object nr_check(Names &names, py::handle model, py::handle bits, py::handle mask, py::handle floats)
 {
     const ModelHolder &m = bit_model(names, model);
     const uint64_t masked = parity_mask(m, mask);
-    const BitRows in(bits);
+    const BitRows in(bits, "bits", float_reading(floats));
     return per_block<bool>(in, syndromes_of(m, in, masked), [](uint64_t syndrome) { return syndrome == 0; });
 }
 
-// The receive side of attach: the bits before each block's parity bits, and
-// each block's syndrome.
-py::tuple nr_detach(Names &names, py::handle model, py::handle bits, py::handle mask)
+// The receive side of attach: the elements before each block's parity
+// bits, as they are, and each block's syndrome.
+py::tuple nr_detach(Names &names, py::handle model, py::handle bits, py::handle mask, py::handle floats)
 {
     const ModelHolder &m = bit_model(names, model);
     const uint64_t masked = parity_mask(m, mask);
-    const BitRows in(bits);
+    const BitRows in(bits, "bits", float_reading(floats));
     const std::vector<uint64_t> syndromes = syndromes_of(m, in, masked);
     const std::size_t info_bytes = (in.length() - static_cast<std::size_t>(m.get().width)) * in.item_size();
     py::array info = in.like(info_bytes / in.item_size());
@@ -923,34 +1055,26 @@ py::tuple nr_detach(Names &names, py::handle model, py::handle bits, py::handle 
     return py::make_tuple(info, per_block<uint64_t>(in, syndromes, [](uint64_t syndrome) { return syndrome; }));
 }
 
-py::array nr_attach(Names &names, py::handle model, py::handle bits, py::handle mask)
+py::array nr_attach(Names &names, py::handle model, py::handle bits, py::handle mask, py::handle floats)
 {
     const ModelHolder &m = bit_model(names, model);
     const uint64_t masked = parity_mask(m, mask);
-    const BitRows in(bits);
+    const BitRows in(bits, "bits", sent_reading(floats, "attach"));
     const std::size_t a = in.length(), l = static_cast<std::size_t>(m.get().width);
+    const std::size_t item = in.item_size(), out_row_bytes = (a + l) * item;
     py::array out = in.like(a + l);
     auto *out_bytes = static_cast<uint8_t *>(out.mutable_data());
-    std::vector<uint8_t> frame((a + 7) / 8);
-    std::size_t bad_row = in.rows();
-    with_element_type(in.item_size(), [&](auto element) {
+    std::vector<uint64_t> parity(in.rows());
+    pack_each_row(in, a, [&](std::size_t r, const uint8_t *frame) {
+        std::memcpy(out_bytes + r * out_row_bytes, in.row(r), a * item);
+        parity[r] = parity_field(m, frame, a, masked);
+    });
+    with_element_type(item, [&](auto element) {
         using T = decltype(element);
-        gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
-            for (std::size_t r = 0; r < in.rows(); r++) {
-                const T *row = reinterpret_cast<const T *>(in.row(r));
-                T *out_row = reinterpret_cast<T *>(out_bytes) + r * (a + l);
-                if (!pack_bits(row, a, frame.data())) {
-                    bad_row = r;
-                    break;
-                }
-                std::memcpy(out_row, row, a * sizeof(T));
-                write_field(parity_field(m, frame, a, masked), l, out_row + a);
-            }
-            return 0;
-        });
+        const auto one = static_cast<T>(in.one());
+        for (std::size_t r = 0; r < in.rows(); r++)
+            write_field(parity[r], l, reinterpret_cast<T *>(out_bytes + r * out_row_bytes) + a, one);
     }, "bits");
-    if (bad_row != in.rows())
-        throw_not_bits(bad_row);
     return out;
 }
 
@@ -1072,40 +1196,32 @@ zel::nr::Segmentation segmentation_of(const NrTypes &types, py::handle seg)
     return s;
 }
 
-py::array nr_segment(const NrTypes &types, py::handle seg, py::handle bits)
+py::array nr_segment(const NrTypes &types, py::handle seg, py::handle bits, py::handle floats)
 {
     const zel::nr::Segmentation s = segmentation_of(types, seg);
-    const BitRows in(bits);
+    const BitRows in(bits, "bits", sent_reading(floats, "segment"));
     if (in.batch() || in.length() != s.A)
         throw py::value_error("bits must be 1-D, the transport block's A = " + std::to_string(s.A) + " bits");
     const std::size_t row_bytes = zel::detail::bytes_for(s.K), C = s.C, K = s.K;
     py::array_t<int8_t> blocks({static_cast<py::ssize_t>(C), static_cast<py::ssize_t>(K)});
     int8_t *out = blocks.mutable_data();
     std::vector<uint8_t> a(zel::detail::bytes_for(s.A)), packed(C * row_bytes);
-    bool bits_valid = true;
-    with_element_type(in.item_size(), [&](auto element) {
-        using T = decltype(element);
-        gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
-            bits_valid = pack_bits(reinterpret_cast<const T *>(in.row(0)), s.A, a.data());
-            if (!bits_valid)
-                return 0;
-            check(zelmNrSegment(&s, a.data(), a.size(), packed.data(), packed.size(), row_bytes));
-            // The filler bits, as MATLAB's nrCodeBlockSegmentLDPC marks them.
-            std::fill(out, out + C * K, int8_t{-1});
-            for (std::size_t r = 0; r < C; r++)
-                unpack_bits(packed.data() + r * row_bytes, s.Kprime, out + r * K);
-            return 0;
-        });
-    }, "bits");
-    if (!bits_valid)
-        throw_not_bits(0);
+    pack_each_row(in, s.A, [&](std::size_t, const uint8_t *frame) { std::memcpy(a.data(), frame, a.size()); });
+    gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
+        check(zelmNrSegment(&s, a.data(), a.size(), packed.data(), packed.size(), row_bytes));
+        // The filler bits, as MATLAB's nrCodeBlockSegmentLDPC marks them.
+        std::fill(out, out + C * K, int8_t{-1});
+        for (std::size_t r = 0; r < C; r++)
+            unpack_bits(packed.data() + r * row_bytes, s.Kprime, out + r * K);
+        return 0;
+    });
     return blocks;
 }
 
-py::object nr_desegment(const NrTypes &types, py::handle seg, py::handle blocks)
+py::object nr_desegment(const NrTypes &types, py::handle seg, py::handle blocks, py::handle floats)
 {
     const zel::nr::Segmentation s = segmentation_of(types, seg);
-    const BitRows in(blocks, "blocks");
+    const BitRows in(blocks, "blocks", float_reading(floats));
     if (!in.batch() || in.rows() != s.C || (in.length() != s.K && in.length() != s.Kprime))
         throw py::value_error("blocks must be 2-D, C = " + std::to_string(s.C) + " rows of K = " +
                               std::to_string(s.K) + " or K' = " + std::to_string(s.Kprime) + " bits");
@@ -1113,30 +1229,22 @@ py::object nr_desegment(const NrTypes &types, py::handle seg, py::handle blocks)
     std::vector<uint8_t> packed(C * row_bytes), a(zel::detail::bytes_for(s.A));
     py::array_t<int8_t> a_bits(static_cast<py::ssize_t>(s.A));
     py::array_t<uint64_t> syndromes(static_cast<py::ssize_t>(C));
+    int8_t *a_out = a_bits.mutable_data();
+    uint64_t *syndromes_out = syndromes.mutable_data();
+    // Only the first K' bits of a row are read: the filler may hold anything.
+    pack_each_row(in, s.Kprime, [&](std::size_t r, const uint8_t *frame) {
+        std::memcpy(packed.data() + r * row_bytes, frame, row_bytes);
+    }, " in the first K' = " + std::to_string(s.Kprime) + " bits of each row");
     zelmNrVerdict verdict{};
-    std::size_t bad_row = C;
-    with_element_type(in.item_size(), [&](auto element) {
-        using T = decltype(element);
-        gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
-            // Only the first K' bits of a row are read: the filler may hold anything.
-            for (std::size_t r = 0; r < C; r++) {
-                if (!pack_bits(reinterpret_cast<const T *>(in.row(r)), s.Kprime, packed.data() + r * row_bytes)) {
-                    bad_row = r;
-                    return 0;
-                }
-            }
-            check(zelmNrDesegment(&s, packed.data(), packed.size(), row_bytes, a.data(), a.size(),
-                                  syndromes.mutable_data(), C, &verdict));
-            unpack_bits(a.data(), s.A, a_bits.mutable_data());
-            return 0;
-        });
-    }, "blocks");
-    if (bad_row != C)
-        throw py::value_error("blocks must be 0 or 1 in the first K' = " + std::to_string(s.Kprime) +
-                              " bits of each row; row " + std::to_string(bad_row) + " holds another value");
+    gil_released_if(in.total_bytes() >= gil_release_bytes, [&] {
+        check(zelmNrDesegment(&s, packed.data(), packed.size(), row_bytes, a.data(), a.size(), syndromes_out, C,
+                              &verdict));
+        unpack_bits(a.data(), s.A, a_out);
+        return 0;
+    });
     py::array_t<bool> block_ok(static_cast<py::ssize_t>(C));
     for (std::size_t r = 0; r < C; r++)
-        block_ok.mutable_data()[r] = syndromes.data()[r] == 0;
+        block_ok.mutable_data()[r] = syndromes_out[r] == 0;
     return types.desegmented(a_bits, block_ok, verdict.tbSyndrome == 0, syndromes);
 }
 
@@ -1350,26 +1458,42 @@ per row of its last axis.  The parity
 bits p0 .. p(L-1) follow the block's A bits, most significant first; mask
 (an RNTI, say) is XORed onto the last parity bits.
 
+Float arrays (float16, float32, float64) are read when the keyword floats
+says what they hold, and refused (TypeError) without it:
+  floats='bits'               each element exactly 0.0 or 1.0 (Sionna's bit
+                              tensors); anything else is a ValueError;
+  floats='llr-positive-is-1'  LLRs ln(P(bit = 1) / P(bit = 0)): a positive
+                              one decides 1 (Sionna's LLRs, its hard_decisions);
+  floats='llr-positive-is-0'  LLRs ln(P(bit = 0) / P(bit = 1)): a positive
+                              one decides 0 (MATLAB's, nrLDPCDecode's).
+An LLR of 0.0 or -0.0 decides 0 under either; +-inf decide by their sign; a
+NaN is a ValueError.  floats with integer or bool bits is a TypeError.  attach
+and segment take bits to send: floats='bits' alone.
+
 segmentation, segment and desegment are the chain of 5.2.2 with the TB CRC
 (7.2.1, 6.2.1) and the base graph (7.2.2, 6.2.2), as the library computes it.)");
-    nr.def("attach", [names](py::handle model, py::handle bits, py::handle mask) {
-        return nr_attach(*names, model, bits, mask);
-    }, arg("model"), arg("bits"), arg("mask") = 0,
-           "The bits with the model's L parity bits appended: a new array, L more elements per row.");
-    nr.def("check", [names](py::handle model, py::handle bits, py::handle mask) {
-        return nr_check(*names, model, bits, mask);
-    }, arg("model"), arg("bits"), arg("mask") = 0,
+    nr.def("attach", [names](py::handle model, py::handle bits, py::handle mask, py::handle floats) {
+        return nr_attach(*names, model, bits, mask, floats);
+    }, arg("model"), arg("bits"), arg("mask") = 0, py::kw_only(), arg("floats") = py::none(),
+           "The bits with the model's L parity bits appended: a new array of bits' type, L more elements per "
+           "row (0.0 and 1.0 in a float array, floats='bits').");
+    nr.def("check", [names](py::handle model, py::handle bits, py::handle mask, py::handle floats) {
+        return nr_check(*names, model, bits, mask, floats);
+    }, arg("model"), arg("bits"), arg("mask") = 0, py::kw_only(), arg("floats") = py::none(),
            "Whether each block's last L bits are the parity bits of the others: a bool for a 1-D "
-           "array, an array of bools of the batch's shape for one of more dimensions.");
-    nr.def("detach", [names](py::handle model, py::handle bits, py::handle mask) {
-        return nr_detach(*names, model, bits, mask);
-    }, arg("model"), arg("bits"), arg("mask") = 0, R"(The receive side of attach: (information bits, syndrome).
+           "array, an array of bools of the batch's shape for one of more dimensions.  floats= reads "
+           "float bits or LLRs (see zeley8.nr).");
+    nr.def("detach", [names](py::handle model, py::handle bits, py::handle mask, py::handle floats) {
+        return nr_detach(*names, model, bits, mask, floats);
+    }, arg("model"), arg("bits"), arg("mask") = 0, py::kw_only(), arg("floats") = py::none(),
+           R"(The receive side of attach: (information bits, syndrome).
 
-The bits without each block's last L (a new array of bits' type, L fewer
-per row), and each block's syndrome: its received parity field XOR the one
-computed (mask XORed on), 0 when the block passes, p0 the most significant
-bit; an int for a 1-D array, a uint64 array of the batch's shape for one of
-more dimensions (bits[..., n]), as MATLAB's nrCRCDecode gives them.)");
+The elements before each block's last L, as they are (a new array of bits'
+type, L fewer per row: LLRs stay LLRs), and each block's syndrome: its
+received parity field XOR the one computed (mask XORed on), 0 when the block
+passes, p0 the most significant bit; an int for a 1-D array, a uint64 array
+of the batch's shape for one of more dimensions (bits[..., n]), as MATLAB's
+nrCRCDecode gives them.  floats= reads float bits or LLRs (see zeley8.nr).)");
 
     const auto nr_types = std::make_shared<NrTypes>();
     nr_types->segmentation = named_tuple(nr, "Segmentation", segmentation_fields,
@@ -1398,15 +1522,19 @@ give R x 1024; or a float, read as the decimal it prints as (0.67 is
 when A <= 292, or A <= 3824 and R <= 0.67, or R <= 0.25, else 1.
 ValueError naming A for a size 5.2.2 gives no segmentation (K' = B' / C not
 whole), or a rate outside (0, 1].)");
-    nr.def("segment", [nr_types](py::handle seg, py::handle bits) { return nr_segment(*nr_types, seg, bits); },
-           arg("seg"), arg("bits"), R"(The code blocks of the transport block bits (A elements, 0 or 1).
+    nr.def("segment", [nr_types](py::handle seg, py::handle bits, py::handle floats) {
+        return nr_segment(*nr_types, seg, bits, floats);
+    }, arg("seg"), arg("bits"), py::kw_only(), arg("floats") = py::none(),
+           R"(The code blocks of the transport block bits (A elements, 0 or 1; 0.0 or 1.0 with floats='bits').
 
 A C x K int8 array: row r holds block r's share of b (the bits followed by
 their TB CRC), then its CRC24B (C > 1), then F filler bits marked -1.)");
-    nr.def("desegment", [nr_types](py::handle seg, py::handle blocks) {
-        return nr_desegment(*nr_types, seg, blocks);
-    }, arg("seg"), arg("blocks"), R"(The receive side of segment: a Desegmented (bits, block_ok, tb_ok, syndromes).
+    nr.def("desegment", [nr_types](py::handle seg, py::handle blocks, py::handle floats) {
+        return nr_desegment(*nr_types, seg, blocks, floats);
+    }, arg("seg"), arg("blocks"), py::kw_only(), arg("floats") = py::none(),
+           R"(The receive side of segment: a Desegmented (bits, block_ok, tb_ok, syndromes).
 
-blocks is C x K (as segment gives) or C x K' bits; only the first K' of a
-row are read, so the filler may hold -1 or anything.)");
+blocks is C x K (as segment gives) or C x K' bits, or their floats with
+floats= (see zeley8.nr); only the first K' of a row are read, so the filler
+may hold -1, a NaN or anything.)");
 }

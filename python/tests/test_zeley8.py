@@ -432,6 +432,7 @@ GIL_RELEASING_CALLS = {
     "nr.check": lambda data: zeley8.nr.check("gCRC24A", data),
     "nr.attach": lambda data: zeley8.nr.attach("gCRC24A", data),
     "nr.detach": lambda data: zeley8.nr.detach("gCRC24A", data),
+    "nr.check of LLRs": lambda data: zeley8.nr.check("gCRC24A", np.frombuffer(data, np.float32), floats="llr-positive-is-1"),
     "crc_many": lambda data: zeley8.crc_many("CRC-32", [data]),
     "crc_many of rows": lambda data: zeley8.crc_many("CRC-32", np.frombuffer(data, np.uint8).reshape(16, -1)),
 }
@@ -673,6 +674,108 @@ def test_bits_in_an_explicit_byte_order():
     assert zeley8.nr.attach(m, little).tolist() == zeley8.nr.attach(m, bits).tolist()
 
 
+# --- floats: bits as 0.0 and 1.0, and LLRs of either sign convention ------------------------
+
+# Each convention and the hard decision numpy makes of it: Sionna's LLRs
+# ln(P(1) / P(0)), 1 where llr > 0; MATLAB's ln(P(0) / P(1)), 1 where llr < 0.
+LLR_CONVENTIONS = [("llr-positive-is-1", lambda llr: np.where(llr > 0, 1, 0).astype(np.uint8)),
+                   ("llr-positive-is-0", lambda llr: np.where(llr < 0, 1, 0).astype(np.uint8))]
+FLOAT_DTYPES = [np.float32, np.float64, np.float16]
+
+
+def random_llrs(shape, seed):
+    """LLRs of every kind: spread magnitudes, some of them +-0.0 and +-inf."""
+    gen = np.random.default_rng(seed)
+    llrs = gen.normal(scale=4.0, size=shape)
+    extremes = np.array([0.0, -0.0, np.inf, -np.inf])
+    picked = gen.random(shape) < 0.05
+    llrs[picked] = gen.choice(extremes, size=int(picked.sum()))
+    return llrs
+
+
+def llrs_of(bits, convention, magnitude=3.0):
+    """The LLRs of sure bits under the convention."""
+    one_sign = 1.0 if convention == "llr-positive-is-1" else -1.0
+    return np.where(bits == 1, one_sign, -one_sign) * magnitude
+
+
+@pytest.mark.parametrize("convention,decide", LLR_CONVENTIONS, ids=[c for c, _ in LLR_CONVENTIONS])
+@pytest.mark.parametrize("dtype", FLOAT_DTYPES)
+def test_llrs_give_the_integer_results_of_their_hard_decisions(convention, decide, dtype):
+    """Random LLRs over random leading shapes: check and detach give what
+    they give for numpy's hard decisions, detach the elements unchanged."""
+    gen = np.random.default_rng(50)
+    m = zeley8.model("gCRC24C")
+    for seed in range(6):
+        shape = tuple(gen.integers(0, 4, size=gen.integers(0, 4)))
+        n = int(gen.integers(24, 300))
+        framed = zeley8.nr.attach(m, random_bits(shape + (n - 24,)))
+        # Sure LLRs for most blocks (they pass), random ones over the rest.
+        llrs = llrs_of(framed, convention)
+        noisy = gen.random(shape + (1,)) < 0.5
+        llrs = np.where(noisy, random_llrs(framed.shape, seed), llrs).astype(dtype)
+        hard = decide(llrs)
+        verdicts = zeley8.nr.check(m, llrs, floats=convention)
+        assert np.array_equal(verdicts, zeley8.nr.check(m, hard)), (shape, n)
+        assert np.all(np.asarray(verdicts)[~noisy[..., 0]]), (shape, n)   # the sure blocks pass
+        info, syndromes = zeley8.nr.detach(m, llrs, floats=convention)
+        assert info.dtype == dtype and np.array_equal(info, llrs[..., :-24])
+        assert np.array_equal(syndromes, zeley8.nr.detach(m, hard)[1]), (shape, n)
+
+
+@pytest.mark.parametrize("convention", [c for c, _ in LLR_CONVENTIONS])
+@pytest.mark.parametrize("zero", [0.0, -0.0], ids=["+0.0", "-0.0"])
+def test_an_llr_of_zero_decides_0(convention, zero):
+    m = zeley8.model("gCRC16")
+    framed = zeley8.nr.attach(m, random_bits(80))
+    for dtype in FLOAT_DTYPES:
+        llrs = llrs_of(framed, convention).astype(dtype)
+        llrs[framed == 0] = zero   # the same bits
+        assert zeley8.nr.check(m, llrs, floats=convention) is True
+        first_one = int(np.argmax(framed == 1))
+        llrs[first_one] = zero     # a 1 turned to 0
+        flipped = framed.copy()
+        flipped[first_one] = 0
+        assert zeley8.nr.detach(m, llrs, floats=convention)[1] == zeley8.nr.detach(m, flipped)[1] != 0
+
+
+@pytest.mark.parametrize("dtype", FLOAT_DTYPES)
+def test_float_bits_equal_integer_bits(dtype):
+    """floats='bits': 0.0 (or -0.0) and 1.0 are the integer bits, through
+    attach (parity written as 0.0 and 1.0), check, detach and segment."""
+    m = zeley8.model("gCRC24B")
+    bits = random_bits((4, 5, 90))
+    framed = zeley8.nr.attach(m, bits)
+    floats = zeley8.nr.attach(m, bits.astype(dtype), floats="bits")
+    assert floats.dtype == dtype and np.array_equal(floats, framed)
+    floats[framed == 0] = -0.0
+    floats[1, 2, 7] = 1 - floats[1, 2, 7]
+    framed[1, 2, 7] ^= 1
+    assert np.array_equal(zeley8.nr.check(m, floats, floats="bits"), zeley8.nr.check(m, framed))
+    assert np.array_equal(zeley8.nr.detach(m, floats, floats="bits")[1], zeley8.nr.detach(m, framed)[1])
+    seg = zeley8.nr.segmentation(5000, 0.5)
+    a = random_bits(5000)
+    assert np.array_equal(zeley8.nr.segment(seg, a.astype(dtype), floats="bits"), zeley8.nr.segment(seg, a))
+
+
+@pytest.mark.parametrize("convention", [c for c, _ in LLR_CONVENTIONS] + ["bits"])
+@pytest.mark.parametrize("dtype", FLOAT_DTYPES)
+def test_desegment_decides_floats_and_never_reads_the_filler(convention, dtype):
+    """Float blocks with a NaN in every filler position: the transport block
+    comes back, and a bit flipped in block 1 fails block 1 alone."""
+    seg = zeley8.nr.segmentation(9000, 0.5)
+    a = random_bits(9000)
+    blocks = zeley8.nr.segment(seg, a)
+    assert seg.C > 1 and seg.F > 0
+    received = (blocks if convention == "bits" else llrs_of(blocks, convention)).astype(dtype)
+    received[:, seg.Kprime:] = np.nan
+    got = zeley8.nr.desegment(seg, received, floats=convention)
+    assert np.array_equal(got.bits, a) and got.tb_ok and got.block_ok.all()
+    received[1, 3] = 1 - received[1, 3] if convention == "bits" else -received[1, 3]
+    got = zeley8.nr.desegment(seg, received, floats=convention)
+    assert got.block_ok.tolist() == [r != 1 for r in range(seg.C)] and not got.tb_ok
+
+
 # --- objects never initialised, and models no entry point can use --------------------------
 
 # Arguments for the methods that take some.
@@ -881,6 +984,10 @@ def test_reads_stay_within_the_buffer():
         for view in page.views(bits):
             assert np.array_equal(zeley8.nr.attach(nr, view), zeley8.nr.attach(nr, np.frombuffer(bits, np.uint8)))
             assert zeley8.nr.check(nr, view) == zeley8.nr.check(nr, np.frombuffer(bits, np.uint8))
+        llrs = (random_bits(min(n + 24, page.size // 4)) * 2.0 - 1).astype(np.float32)
+        for view in page.views(llrs.tobytes()):
+            want = zeley8.nr.check(nr, (llrs > 0).astype(np.uint8))
+            assert zeley8.nr.check(nr, view.view(np.float32), floats="llr-positive-is-1") == want
 
 
 # --- bad input: an exception, never a crash ---------------------------------------
@@ -953,7 +1060,27 @@ BAD_INPUTS = [
     ("crc_a beyond width", lambda: zeley8.combine("CRC-16/XMODEM", 0x10000, 0, 1), ValueError, r"crc_a must be in 0 .. 2\*\*16 - 1"),
     ("crc_a of 2**100", lambda: zeley8.combine("CRC-64/XZ", 2**100, 0, 1), ValueError, r"crc_a must be in 0 .. 2\*\*64 - 1"),
     ("crc_b beyond 64 bits", lambda: zeley8.combine("CRC-64/XZ", 0, 1 << 64, 1), ValueError, r"crc_b must be in 0 .. 2\*\*64 - 1"),
-    ("float bits", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(np.float32)), TypeError, "bits must hold integers or bools.*not format 'f'"),
+    ("float bits", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(np.float32)), TypeError, r"bits holds floats \(format 'f'\): pass floats= .*floats='bits'.*floats='llr-positive-is-1'.*floats='llr-positive-is-0'"),
+    ("float64 bits to check", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(np.float64)), TypeError, r"bits holds floats \(format 'd'\): pass floats="),
+    ("float16 bits to detach", lambda: zeley8.nr.detach("gCRC24A", good_bits.astype(np.float16)), TypeError, r"bits holds floats \(format 'e'\): pass floats="),
+    ("floats with integer bits", lambda: zeley8.nr.check("gCRC24A", good_bits, floats="bits"), TypeError, r"floats='bits' reads float elements, but bits holds integers or bools \(format 'B'\): leave floats out"),
+    ("floats with bools", lambda: zeley8.nr.detach("gCRC24A", good_bits.astype(bool), floats="llr-positive-is-0"), TypeError, "floats='llr-positive-is-0' reads float elements, but bits holds integers or bools"),
+    ("unknown floats", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(np.float32), floats="llr"), ValueError, "floats must be one of 'bits', 'llr-positive-is-1', 'llr-positive-is-0', not 'llr'"),
+    ("floats of a bool", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(np.float32), floats=True), TypeError, "floats must be a str, not bool"),
+    ("floats by position", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(np.float32), 0, "bits"), TypeError, "incompatible function arguments"),
+    ("long double bits", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(np.longdouble), floats="bits"), TypeError, "or floats with floats=, not format 'g'"),
+    ("big-endian float bits", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(">f4"), floats="bits"), TypeError, "machine's byte order.*not format '>f'"),
+    ("NaN LLR in row 1", lambda: zeley8.nr.check("gCRC24A", np.where(np.arange(128).reshape(2, 64) == 127, np.nan, 1.0), floats="llr-positive-is-1"), ValueError, "bits must be LLRs, not NaN; row 1 holds a NaN"),
+    ("NaN LLR to detach", lambda: zeley8.nr.detach("gCRC24A", np.full(64, np.nan, np.float32), floats="llr-positive-is-0"), ValueError, "bits must be LLRs, not NaN; row 0"),
+    ("negative NaN LLR", lambda: zeley8.nr.check("gCRC24A", -np.full(64, np.nan, np.float16), floats="llr-positive-is-1"), ValueError, "not NaN"),
+    ("NaN under floats='bits'", lambda: zeley8.nr.check("gCRC24A", np.append(good_bits[:-1], np.nan), floats="bits"), ValueError, r"bits must be 0.0 or 1.0 \(floats='bits'\); row 0 holds another value"),
+    ("0.5 under floats='bits'", lambda: zeley8.nr.check("gCRC24A", np.append(np.float32(0.5), good_bits[1:]), floats="bits"), ValueError, r"must be 0.0 or 1.0 \(floats='bits'\)"),
+    ("-1.0 under floats='bits'", lambda: zeley8.nr.attach("gCRC24A", -good_bits.astype(np.float64) + 0.0 * good_bits, floats="bits"), ValueError, "must be 0.0 or 1.0"),
+    ("inf under floats='bits'", lambda: zeley8.nr.detach("gCRC24A", np.append(np.float16(np.inf), good_bits[1:]), floats="bits"), ValueError, "must be 0.0 or 1.0"),
+    ("attach of LLRs", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(np.float32), floats="llr-positive-is-1"), ValueError, "attach takes bits to send: floats='bits' alone, not 'llr-positive-is-1'"),
+    ("segment of LLRs", lambda: zeley8.nr.segment(nr_seg, nr_bits.astype(np.float32), floats="llr-positive-is-0"), ValueError, "segment takes bits to send: floats='bits' alone"),
+    ("desegment of a NaN before the filler", lambda: zeley8.nr.desegment(nr_seg, np.where(np.arange(2080) == 1955, np.nan, nr_blocks).astype(np.float32), floats="llr-positive-is-1"), ValueError, "blocks must be LLRs, not NaN in the first K' = 1956 bits of each row; row 0 holds a NaN"),
+    ("desegment of 0.5 before the filler", lambda: zeley8.nr.desegment(nr_seg, np.where(np.arange(2080) == 0, 0.5, np.abs(nr_blocks)), floats="bits"), ValueError, r"blocks must be 0.0 or 1.0 \(floats='bits'\) in the first K' = 1956 bits of each row; row 0"),
     ("big-endian bits", lambda: zeley8.nr.check("gCRC24A", good_bits.astype(">i4")), TypeError, "bits must hold integers or bools in the machine's byte order.*not format '>i'"),
     ("big-endian 2-byte bits", lambda: zeley8.nr.attach("gCRC24A", good_bits.astype(">u2")), TypeError, "machine's byte order.*not format '>H'"),
     ("datetime64 bits", lambda: zeley8.nr.attach("gCRC24A", np.zeros(64, "datetime64[s]")), TypeError, "bits must export its memory through the buffer protocol.*dtype 'M'"),
@@ -1006,12 +1133,12 @@ BAD_INPUTS = [
     ("segment of too few bits", lambda: zeley8.nr.segment(nr_seg, nr_bits[1:]), ValueError, "bits must be 1-D, the transport block's A = 3840 bits"),
     ("segment of 2-D bits", lambda: zeley8.nr.segment(nr_seg, nr_bits.reshape(1, -1)), ValueError, "bits must be 1-D"),
     ("segment of a bit 2", lambda: zeley8.nr.segment(nr_seg, nr_bits * 2), ValueError, "bits must be 0 or 1"),
-    ("segment of float bits", lambda: zeley8.nr.segment(nr_seg, nr_bits.astype(np.float32)), TypeError, "bits must hold integers or bools"),
+    ("segment of float bits", lambda: zeley8.nr.segment(nr_seg, nr_bits.astype(np.float32)), TypeError, r"bits holds floats \(format 'f'\)"),
     ("desegment of a row too few", lambda: zeley8.nr.desegment(nr_seg, nr_blocks[:1]), ValueError, "blocks must be 2-D, C = 2 rows of K = 2080 or K' = 1956 bits"),
     ("desegment of rows of another length", lambda: zeley8.nr.desegment(nr_seg, np.zeros((2, 2000), np.int8)), ValueError, "blocks must be 2-D, C = 2 rows"),
     ("desegment of non-contiguous rows", lambda: zeley8.nr.desegment(nr_seg, nr_blocks[:, ::-1]), TypeError, "blocks must be C-contiguous"),
     ("desegment of a -1 before the filler", lambda: zeley8.nr.desegment(nr_seg, np.where(np.arange(2080) == 1955, -1, nr_blocks).astype(np.int8)), ValueError, "blocks must be 0 or 1 in the first K' = 1956 bits of each row; row 0"),
-    ("desegment of float blocks", lambda: zeley8.nr.desegment(nr_seg, nr_blocks.astype(float)), TypeError, "blocks must hold integers or bools"),
+    ("desegment of float blocks", lambda: zeley8.nr.desegment(nr_seg, nr_blocks.astype(float)), TypeError, r"blocks holds floats \(format 'd'\): pass floats="),
 ]
 
 

@@ -13,8 +13,9 @@ those of many messages in one call;
 zeley8.append_crc / zeley8.check_codeword make and check codewords;
 zeley8.crc_bits computes CRCs of packed bit strings in TS 38.212 order;
 zeley8.nr.attach / zeley8.nr.check / zeley8.nr.detach the 38.212 CRC
-attachment and its receive side over numpy arrays of one bit per element,
-one block or a batch of blocks per call; zeley8.nr.segmentation / segment /
+attachment and its receive side over numpy arrays of one bit per element
+(integers or bools; floats, 0.0/1.0 bits or LLRs, as the keyword floats=
+names them), one block or a batch of blocks per call; zeley8.nr.segmentation / segment /
 desegment the LDPC transport-block chain (TB CRC, code blocks and filler).
 """
 import sys as _sys
