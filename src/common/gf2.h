@@ -25,6 +25,15 @@ constexpr uint64_t times_x(uint64_t s, uint64_t g)
     return (s << 1) ^ ((s >> 63) ? g : 0);
 }
 
+// s * x^-1 mod G where G = P * x^t, P with an x^0 term (x^t the lowest
+// term of g), s a multiple of x^t: when s holds P's x^0, G is added first,
+// its x^64 coming in at the top.
+constexpr uint64_t divided_by_x(uint64_t s, uint64_t g)
+{
+    const uint64_t x0 = g & (0 - g);
+    return (s & x0) ? ((s ^ g) >> 1) | uint64_t{1} << 63 : s >> 1;
+}
+
 // x^e mod G for each of `count` exponents in ascending order.
 constexpr void x_pow_mod(const int *exponents, uint64_t *out, std::size_t count, uint64_t g)
 {

@@ -264,19 +264,21 @@ Share share_of(const zelmNrSegmentation &seg, uint32_t r)
 // products instead of in a pass of its own.
 //
 // Reducing and multiplying by a fixed power of x are linear maps of d's
-// bits: tables of 16 entries per nibble of d, x^(e + 4k + j) mod g for bit
-// j of nibble k, give them in one lookup per nibble.
+// bits: a table of the images of every value of each digit of d (a byte or
+// a nibble), x^(e + bk + j) mod g for bit j of digit k of b bits, gives
+// them in one lookup per digit.
 
-// x^w + poly, w <= 32, with an x^0 term.
+// A CRC polynomial P of degree w as gf2.h takes it: G = P * x^(64 - w),
+// a polynomial below P held times x^(64 - w), at the top of the word.
 struct Modulus {
-    uint32_t width;
-    uint64_t poly;
+    int shift;     // 64 - w
+    uint64_t g;    // G without x^64
 };
 
 constexpr Modulus modulus_of(size_t index)
 {
     const zel::Model &m = catalogue_models[index];
-    return {static_cast<uint32_t>(m.width), m.poly};
+    return {64 - m.width, m.poly << (64 - m.width)};
 }
 
 constexpr Modulus crc24a_mod = modulus_of(crc24a);
@@ -290,26 +292,14 @@ constexpr bool plain_crc(size_t index)
 static_assert(plain_crc(crc24a) && plain_crc(crc24b) && plain_crc(crc16),
               "the 3GPP CRCs: register from zero, no reflection, no final XOR");
 
-constexpr uint64_t times_x(uint64_t s, Modulus m)
-{
-    const uint64_t top = s >> (m.width - 1);
-    return ((s << 1) & zel::gf2::low_mask(static_cast<int>(m.width))) ^ (top ? m.poly : 0);
-}
-
-// s * x^-1: with s's x^0 term cleared by adding g, an exact division by x.
-constexpr uint64_t divided_by_x(uint64_t s, Modulus m)
-{
-    const uint64_t g = m.poly | uint64_t{1} << m.width;
-    return ((s & 1) ? s ^ g : s) >> 1;
-}
-
+// x^e mod P, e of either sign, at the top of the word.
 constexpr uint64_t x_pow_mod(int64_t e, Modulus m)
 {
-    uint64_t s = 1;
+    uint64_t s = uint64_t{1} << m.shift;
     for (; e < 0; e++)
-        s = divided_by_x(s, m);
+        s = zel::gf2::divided_by_x(s, m.g);
     for (; e > 0; e--)
-        s = times_x(s, m);
+        s = zel::gf2::times_x(s, m.g);
     return s;
 }
 
@@ -330,15 +320,16 @@ struct PowerTable {
     }
 };
 
-// From x^e mod g: every entry follows by steps of x and sums.
+// From x^e mod P (at the top of the word): every entry follows by steps
+// of x and sums.
 template <class Table>
 constexpr Table power_table(uint64_t x_pow_e, Modulus m)
 {
     Table t{};
     uint64_t s = x_pow_e;
     for (int k = 0; k < Table::count; k++) {
-        for (unsigned j = 1; j < Table::values; j *= 2, s = times_x(s, m))
-            t.entry[k][j] = s;
+        for (unsigned j = 1; j < Table::values; j *= 2, s = zel::gf2::times_x(s, m.g))
+            t.entry[k][j] = s >> m.shift;
         for (unsigned v = 3; v < Table::values; v++)
             if ((v & (v - 1)) != 0)
                 t.entry[k][v] = t.entry[k][v & (v - 1)] ^ t.entry[k][v & (0u - v)];
@@ -371,7 +362,7 @@ constexpr uint32_t high_half(uint64_t v)
     return static_cast<uint32_t>(v >> 32);
 }
 
-static_assert(crc24a_mod.width == 24 && crc24b_mod.width == 24);
+static_assert(width_of(crc24a) == 24 && width_of(crc24b) == 24);
 // d (48 bits) by bytes; a CRC field or register (24 bits) by nibbles, the
 // run-time Horner steps quicker to make so.
 using FoldTable = PowerTable<6, 8>;
@@ -401,25 +392,31 @@ HornerTable horner_step(uint64_t n)
     for (int i = 0; i < max_share_log2; i++)
         if ((n >> i) & 1)
             s = doublings[i](s);
-    return power_table<HornerTable>(s, crc24a_mod);
+    return power_table<HornerTable>(s << crc24a_mod.shift, crc24a_mod);
 }
 
-constexpr uint64_t product_poly(Modulus a, Modulus b)
+// P with its x^w term.
+constexpr uint64_t full_poly(size_t index)
 {
-    const uint64_t ga = a.poly | uint64_t{1} << a.width;
-    const uint64_t gb = b.poly | uint64_t{1} << b.width;
+    const zel::Model &m = catalogue_models[index];
+    return m.poly | uint64_t{1} << m.width;
+}
+
+constexpr uint64_t product_poly(uint64_t a, uint64_t b)
+{
     uint64_t p = 0;
-    for (uint32_t i = 0; i <= b.width; i++)
-        if ((gb >> i) & 1)
-            p ^= ga << i;
+    for (int i = 0; i < 64; i++)
+        if ((b >> i) & 1)
+            p ^= a << i;
     return p;
 }
 
 const zelmModel *product_model()
 {
     static const zelmModel model = [] {
-        const auto width = static_cast<int32_t>(crc24a_mod.width + crc24b_mod.width);
-        const zelmParams params{product_poly(crc24a_mod, crc24b_mod) & zel::gf2::low_mask(width), 0, 0, width, 0, 0, {}};
+        const auto width = static_cast<int32_t>(width_of(crc24a) + width_of(crc24b));
+        const uint64_t poly = product_poly(full_poly(crc24a), full_poly(crc24b)) & zel::gf2::low_mask(width);
+        const zelmParams params{poly, 0, 0, width, 0, 0, {}};
         zelmModel m;
         zelmBind(&params, &m);
         return m;
@@ -489,34 +486,12 @@ uint64_t finish_block(const zelmNrSegmentation &seg, uint8_t *row, uint64_t d)
     return low_half(crcs);
 }
 
-// The TB CRC by Horner's rule over blocks of n bits.  Blocks that fold in
-// lanes join one chain per lane, by steps of x^(lanes n), so that the
-// chains' lookups overlap; joining the lanes takes steps of x^n.
+// The TB CRC by Horner's rule over blocks of n bits.
 struct TbCrc {
     HornerTable step;
-    HornerTable lane_step;
-    uint64_t lane[Lanes::count] = {};
     uint64_t crc = 0;
 
-    explicit TbCrc(uint64_t n) : step(horner_step(n)), lane_step(power_table<HornerTable>(lane_power(), crc24a_mod))
-    {
-    }
-
-    // x^(lanes n), by steps of x^n.
-    uint64_t lane_power() const
-    {
-        uint64_t s = 1;
-        for (int i = 0; i < Lanes::count; i++)
-            s = step(s);
-        return s;
-    }
-
-    void add_lane(int i, uint64_t block_crc) { lane[i] = lane_step(lane[i]) ^ block_crc; }
-    void join_lanes()
-    {
-        for (uint64_t l : lane)
-            crc = step(crc) ^ l;
-    }
+    explicit TbCrc(uint64_t n) : step(horner_step(n)) {}
     void add(uint64_t block_crc) { crc = step(crc) ^ block_crc; }
 };
 
@@ -540,9 +515,8 @@ void segment_blocks(const zelmNrSegmentation &seg, const uint8_t *a, uint8_t *bl
         lanes.fold(src, dst, static_cast<size_t>(n / 8), d);
 #pragma GCC unroll 8
         for (int i = 0; i < Lanes::count; i++)
-            tb.add_lane(i, finish_block(seg, dst[i], d[i]));
+            tb.add(finish_block(seg, dst[i], d[i]));
     }
-    tb.join_lanes();
     for (; r < last; r++) {
         uint8_t *row = start_block(seg, r, a, blocks, row_bytes);
         tb.add(finish_block(seg, row, fold_bits(row, n)));
@@ -593,10 +567,9 @@ uint64_t desegment_blocks(const zelmNrSegmentation &seg, const uint8_t *blocks, 
         for (int i = 0; i < Lanes::count; i++) {
             const BlockCheck check = check_block(seg, src[i], d[i]);
             syndromes[r + i] = check.syndrome;
-            tb.add_lane(i, check.crc24a);
+            tb.add(check.crc24a);
         }
     }
-    tb.join_lanes();
     // The last block's share of b ends in the TB CRC field, which a has no room for.
     for (; r <= last; r++) {
         const uint8_t *row = blocks + size_t{r} * row_bytes;
