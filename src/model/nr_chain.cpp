@@ -446,9 +446,17 @@ struct Lanes {
     {
     }
 
-    // d of the blocks at src[0 .. count), copied to dst[0 .. count).
-    void fold(const uint8_t *const *src, uint8_t *const *dst, size_t len, uint64_t *d) const
+    // d of blocks r .. r + count - 1, of len bytes each at strides of the
+    // source and destination, copied on the way.
+    void fold(uint32_t r, size_t len, const uint8_t *from, size_t from_stride, uint8_t *to, size_t to_stride,
+              uint64_t *d) const
     {
+        const uint8_t *src[count];
+        uint8_t *dst[count];
+        for (int i = 0; i < count; i++) {
+            src[i] = from + (r + i) * from_stride;
+            dst[i] = to + (r + i) * to_stride;
+        }
         uint64_t regs[count];
         fold_copy(bound, src, len, regs, dst);
         for (int i = 0; i < count; i++)
@@ -503,19 +511,15 @@ void segment_blocks(const zelmNrSegmentation &seg, const uint8_t *a, uint8_t *bl
     const Lanes lanes(n);
     TbCrc tb(n);
     uint32_t r = 0;
+    const auto share_bytes = static_cast<size_t>(n / 8);
     for (; lanes.fold_copy != nullptr && last - r >= Lanes::count; r += Lanes::count) {
-        const uint8_t *src[Lanes::count];
-        uint8_t *dst[Lanes::count];
         uint64_t d[Lanes::count];
+        lanes.fold(r, share_bytes, a, share_bytes, blocks, row_bytes, d);
         for (int i = 0; i < Lanes::count; i++) {
-            src[i] = a + (r + i) * (n / 8);
-            dst[i] = blocks + size_t{r + i} * row_bytes;
-            clear_filler(seg, dst[i]);
+            uint8_t *row = blocks + size_t{r + i} * row_bytes;
+            clear_filler(seg, row);
+            tb.add(finish_block(seg, row, d[i]));
         }
-        lanes.fold(src, dst, static_cast<size_t>(n / 8), d);
-#pragma GCC unroll 8
-        for (int i = 0; i < Lanes::count; i++)
-            tb.add(finish_block(seg, dst[i], d[i]));
     }
     for (; r < last; r++) {
         uint8_t *row = start_block(seg, r, a, blocks, row_bytes);
@@ -554,18 +558,12 @@ uint64_t desegment_blocks(const zelmNrSegmentation &seg, const uint8_t *blocks, 
     const Lanes lanes(n);
     TbCrc tb(n);
     uint32_t r = 0;
+    const auto share_bytes = static_cast<size_t>(n / 8);
     for (; lanes.fold_copy != nullptr && last - r >= Lanes::count; r += Lanes::count) {
-        const uint8_t *src[Lanes::count];
-        uint8_t *dst[Lanes::count];
         uint64_t d[Lanes::count];
+        lanes.fold(r, share_bytes, blocks, row_bytes, a, share_bytes, d);
         for (int i = 0; i < Lanes::count; i++) {
-            src[i] = blocks + size_t{r + i} * row_bytes;
-            dst[i] = a + (r + i) * (n / 8);
-        }
-        lanes.fold(src, dst, static_cast<size_t>(n / 8), d);
-#pragma GCC unroll 8
-        for (int i = 0; i < Lanes::count; i++) {
-            const BlockCheck check = check_block(seg, src[i], d[i]);
+            const BlockCheck check = check_block(seg, blocks + size_t{r + i} * row_bytes, d[i]);
             syndromes[r + i] = check.syndrome;
             tb.add(check.crc24a);
         }
