@@ -22,9 +22,11 @@
 #include "zeley8.h"
 
 enum {
-    tb_bits = 15003,     /* A: transport block payload, not whole bytes */
-    crc_len = 24,
-    max_cb_bits = 8448,  /* K_cb of LDPC base graph 1, CRC24B included */
+    tb_bits = 15000,     /* A: a transport block size of TS 38.214 */
+    crc_len = 24,        /* L of CRC24A, and L' of each code block's CRC24B */
+    max_cb_bits = 8448,  /* K_cb of LDPC base graph 1, which 7.2.2 gives this A at R = 658/1024 */
+    bg1_columns = 22,    /* the systematic columns of base graph 1: K = 22 Zc */
+    max_lifting = 384,
     dci_bits = 43,       /* a DCI payload */
     rnti = 0x4601        /* C-RNTI of the receiving UE */
 };
@@ -86,6 +88,15 @@ static void attach_crc(uint8_t *buf, int32_t len, uint64_t poly, uint32_t init, 
         put_bit(buf, len + i, (int)(field >> (crc_len - 1 - i)) & 1);
 }
 
+/* The 24 bits at pos, the first the most significant. */
+static uint32_t field_at(const uint8_t *buf, int32_t pos)
+{
+    uint32_t field = 0;
+    for (int32_t i = 0; i < crc_len; i++)
+        field = field << 1 | (uint32_t)get_bit(buf, pos + i);
+    return field;
+}
+
 /* Do bits len .. len+23 hold the CRC of bits 0 .. len-1, XOR mask? */
 static int crc_holds(const uint8_t *buf, int32_t len, uint64_t poly, uint32_t init, uint32_t mask)
 {
@@ -98,11 +109,27 @@ static int crc_holds(const uint8_t *buf, int32_t len, uint64_t poly, uint32_t in
 
 typedef struct {
     int count;         /* C */
-    int32_t data_bits; /* transport block bits per code block (K'), its CRC24B not counted */
+    int32_t k_prime;   /* K': the block's share of b (a and its CRC24A), then its CRC24B */
+    int32_t k;         /* K = 22 Zc: K' bits, then K - K' filler bits */
     uint8_t *blocks[(tb_bits + crc_len) / (max_cb_bits - crc_len) + 1];
 } CodeBlocks;
 
-/* Transport block with CRC24A -> code blocks with CRC24B (the last one padded with zeros). */
+/* The least lifting size Zc of Table 5.3.2-1 (a 2^j for a in 2, 3, 5, 7, 9,
+ * 11, 13, 15, up to 384) with 22 Zc >= K'. */
+static int32_t lifting_size(int32_t k_prime)
+{
+    static const int32_t bases[] = {2, 3, 5, 7, 9, 11, 13, 15};
+    int32_t least = max_lifting;
+    for (size_t i = 0; i < sizeof bases / sizeof bases[0]; i++)
+        for (int32_t z = bases[i]; z <= max_lifting; z *= 2)
+            if (bg1_columns * z >= k_prime && z < least)
+                least = z;
+    return least;
+}
+
+/* 5.2.2: b (a with its CRC24A) cut into C code blocks of the same K' bits,
+ * each K' - L' bits of b and their CRC24B, then the filler bits (zeros
+ * here; the LDPC encoder takes them as known). */
 static void transmit(const uint8_t *payload, CodeBlocks *cbs)
 {
     const int32_t b = tb_bits + crc_len;
@@ -112,13 +139,17 @@ static void transmit(const uint8_t *payload, CodeBlocks *cbs)
     printf("transport block %d bits + CRC24A 0x%06X", tb_bits, (unsigned)crc_of_bits(tb, tb_bits, crc24a, 0));
 
     cbs->count = (b + max_cb_bits - crc_len - 1) / (max_cb_bits - crc_len);
-    cbs->data_bits = (b + cbs->count - 1) / cbs->count;
+    if ((b + cbs->count * crc_len) % cbs->count != 0) {
+        fprintf(stderr, "\nno segmentation of %d bits: B' is not a multiple of C\n", tb_bits);
+        exit(2);
+    }
+    cbs->k_prime = (b + cbs->count * crc_len) / cbs->count;
+    cbs->k = bg1_columns * lifting_size(cbs->k_prime);
+    const int32_t share = cbs->k_prime - crc_len;
     for (int r = 0; r < cbs->count; r++) {
-        const int32_t start = r * cbs->data_bits;
-        const int32_t n = start + cbs->data_bits <= b ? cbs->data_bits : b - start;
-        cbs->blocks[r] = zeroed_bits(cbs->data_bits + crc_len);
-        copy_bits(cbs->blocks[r], 0, tb, start, n);
-        attach_crc(cbs->blocks[r], cbs->data_bits, crc24b, 0, 0);
+        cbs->blocks[r] = zeroed_bits(cbs->k);
+        copy_bits(cbs->blocks[r], 0, tb, r * share, share);
+        attach_crc(cbs->blocks[r], share, crc24b, 0, 0);
     }
     free(tb);
 }
@@ -127,12 +158,13 @@ static void transmit(const uint8_t *payload, CodeBlocks *cbs)
  * the joined transport block passes CRC24A. */
 static int receive(const CodeBlocks *cbs, int *tb_ok)
 {
-    uint8_t *tb = zeroed_bits(cbs->count * cbs->data_bits);
+    const int32_t share = cbs->k_prime - crc_len;
+    uint8_t *tb = zeroed_bits(cbs->count * share);
     int failed = 0;
     for (int r = 0; r < cbs->count; r++) {
-        if (!crc_holds(cbs->blocks[r], cbs->data_bits, crc24b, 0, 0))
+        if (!crc_holds(cbs->blocks[r], share, crc24b, 0, 0))
             failed++;
-        copy_bits(tb, r * cbs->data_bits, cbs->blocks[r], 0, cbs->data_bits);
+        copy_bits(tb, r * share, cbs->blocks[r], 0, share);
     }
     *tb_ok = crc_holds(tb, tb_bits, crc24a, 0, 0);
     free(tb);
@@ -170,7 +202,12 @@ int main(void)
 
     CodeBlocks cbs;
     transmit(payload, &cbs);
-    printf(" -> %d code blocks of %d bits + CRC24B\n", cbs.count, (int)cbs.data_bits);
+    printf(" -> %d code blocks of K' = %d bits (%d of the block, CRC24B), K = %d with the filler\n", cbs.count,
+           (int)cbs.k_prime, (int)(cbs.k_prime - crc_len), (int)cbs.k);
+    printf("their CRC24B fields:");
+    for (int r = 0; r < cbs.count; r++)
+        printf(" 0x%06X", (unsigned)field_at(cbs.blocks[r], cbs.k_prime - crc_len));
+    printf("\n");
 
     int tb_ok;
     int failed = receive(&cbs, &tb_ok);
@@ -178,7 +215,7 @@ int main(void)
            tb_ok ? "passes" : "fails");
     int status = failed == 0 && tb_ok ? 0 : 1;
 
-    const int32_t flip = cbs.data_bits / 3;
+    const int32_t flip = (cbs.k_prime - crc_len) / 3;
     cbs.blocks[1][flip / 8] ^= (uint8_t)(0x80u >> (flip % 8));
     failed = receive(&cbs, &tb_ok);
     printf("bit %d of block 1 flipped: %d code blocks fail CRC24B, transport block %s CRC24A\n",

@@ -2,28 +2,27 @@
 // SPDX-FileCopyrightText: the zeley8 authors
 // The CRCs of an NR downlink chain (TS 38.212) with zeley8.hpp: the
 // transmitter attaches CRC24A to a transport block, cuts it into code blocks
-// and attaches CRC24B to each, and sends a DCI with its CRC24C scrambled by
-// the RNTI; the receiver checks every code block, joins them, checks the
-// transport block and the DCI.  A flipped bit must fail its checks.  It
+// and attaches CRC24B to each (zel::nr::segment), and sends a DCI with its
+// CRC24C scrambled by the RNTI; the receiver checks every code block, joins
+// them and checks the transport block (zel::nr::desegment), and the DCI.  A flipped bit must fail its checks.  It
 // prints what lte_crc.c prints, CRC values included.
 //
 // Bit order of TS 38.212: bit 0 of a frame (a0) is the most significant bit
 // of byte 0.  zel::nr::attach(frame, A, model) writes the parity bits
 // p0 .. p(L-1) at bits A .. A+L-1, p0 first; zel::nr::check reads them back.
 #include <cinttypes>
-#include <algorithm>
 #include <cstdio>
+#include <span>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "zeley8.hpp"
 
 namespace {
 
-constexpr size_t tb_bits = 15003;     // A: transport block payload, not whole bytes
+constexpr size_t tb_bits = 15000;     // A: a transport block size of TS 38.214
+constexpr zel::nr::CodeRate rate{658, 1024};
 constexpr size_t crc_len = 24;
-constexpr size_t max_cb_bits = 8448;  // K_cb of LDPC base graph 1, CRC24B included
 constexpr size_t dci_bits = 43;       // a DCI payload
 constexpr uint32_t rnti = 0x4601;     // C-RNTI of the receiving UE
 
@@ -47,9 +46,13 @@ Bits zeroed_bits(size_t n)
     return Bits((n + 7) / 8);
 }
 
-bool get_bit(const Bits &buf, size_t pos)
+// The 24 bits at pos, the first the most significant.
+uint32_t field_at(std::span<const uint8_t> buf, size_t pos)
 {
-    return (buf[pos / 8] >> (7 - pos % 8)) & 1;
+    uint32_t field = 0;
+    for (size_t i = 0; i < crc_len; i++)
+        field = field << 1 | ((buf[(pos + i) / 8] >> (7 - (pos + i) % 8)) & 1u);
+    return field;
 }
 
 void put_bit(Bits &buf, size_t pos, bool bit)
@@ -58,39 +61,15 @@ void put_bit(Bits &buf, size_t pos, bool bit)
     buf[pos / 8] = static_cast<uint8_t>(bit ? buf[pos / 8] | mask : buf[pos / 8] & ~mask);
 }
 
-void copy_bits(Bits &dst, size_t dst_pos, const Bits &src, size_t src_pos, size_t n)
-{
-    for (size_t i = 0; i < n; i++)
-        put_bit(dst, dst_pos + i, get_bit(src, src_pos + i));
-}
-
 const zel::Model &crc24a = zel::model("gCRC24A");
-const zel::Model &crc24b = zel::model("gCRC24B");
 const zel::Model &dci_crc = zel::model("CRC-24/NR-DCI");  // gCRC24C over 24 ones, then the payload
 
-struct CodeBlocks {
-    size_t data_bits;  // transport block bits per code block (K'), its CRC24B not counted
-    std::vector<Bits> blocks;
-};
-
-// Transport block with CRC24A -> code blocks with CRC24B (the last one padded with zeros).
-CodeBlocks transmit(const Bits &payload)
+// The TB CRC, the code blocks of 5.2.2 (each its share of b and its CRC24B,
+// then the filler bits) in one call.
+zel::nr::CodeBlocks transmit(const Bits &payload)
 {
-    const size_t b = tb_bits + crc_len;
-    Bits tb = zeroed_bits(b);
-    copy_bits(tb, 0, payload, 0, tb_bits);
-    zel::nr::attach(tb, tb_bits, crc24a);
-    std::printf("transport block %zu bits + CRC24A 0x%06" PRIX64, tb_bits, zel::crc_bits(crc24a, tb, tb_bits));
-
-    const size_t count = (b + max_cb_bits - crc_len - 1) / (max_cb_bits - crc_len);
-    CodeBlocks cbs{(b + count - 1) / count, {}};
-    for (size_t start = 0; start < b; start += cbs.data_bits) {
-        Bits cb = zeroed_bits(cbs.data_bits + crc_len);
-        copy_bits(cb, 0, tb, start, std::min(cbs.data_bits, b - start));
-        zel::nr::attach(cb, cbs.data_bits, crc24b);
-        cbs.blocks.push_back(std::move(cb));
-    }
-    return cbs;
+    std::printf("transport block %zu bits + CRC24A 0x%06" PRIX64, tb_bits, zel::crc_bits(crc24a, payload, tb_bits));
+    return zel::nr::segment(zel::nr::segmentation(tb_bits, rate), payload);
 }
 
 struct Reception {
@@ -98,17 +77,11 @@ struct Reception {
     bool tb_ok;
 };
 
-Reception receive(const CodeBlocks &cbs)
+// Every code block's CRC24B, the blocks joined, the TB CRC.
+Reception receive(const zel::nr::CodeBlocks &cbs)
 {
-    Bits tb = zeroed_bits(cbs.blocks.size() * cbs.data_bits);
-    Reception rx{0, false};
-    for (size_t r = 0; r < cbs.blocks.size(); r++) {
-        if (!zel::nr::check(cbs.blocks[r], cbs.data_bits, crc24b))
-            rx.failed_blocks++;
-        copy_bits(tb, r * cbs.data_bits, cbs.blocks[r], 0, cbs.data_bits);
-    }
-    rx.tb_ok = zel::nr::check(tb, tb_bits, crc24a);
-    return rx;
+    const zel::nr::Desegmented rx = zel::nr::desegment(cbs);
+    return {rx.failed_blocks, rx.tb_passed()};
 }
 
 void report(const char *what, const Reception &rx)
@@ -143,14 +116,20 @@ int main()
         put_bit(payload, i, bits.next_bit());
 
     try {
-        CodeBlocks cbs = transmit(payload);
-        std::printf(" -> %zu code blocks of %zu bits + CRC24B\n", cbs.blocks.size(), cbs.data_bits);
+        zel::nr::CodeBlocks cbs = transmit(payload);
+        const size_t share = cbs.params.Kprime - cbs.params.Lcb;
+        std::printf(" -> %zu code blocks of K' = %u bits (%zu of the block, CRC24B), K = %u with the filler\n",
+                    cbs.count(), cbs.params.Kprime, share, cbs.params.K);
+        std::printf("their CRC24B fields:");
+        for (size_t r = 0; r < cbs.count(); r++)
+            std::printf(" 0x%06X", field_at(cbs.row(r), share));
+        std::printf("\n");
 
         const Reception clean = receive(cbs);
         report("received as sent", clean);
 
-        const size_t flip = cbs.data_bits / 3;
-        cbs.blocks[1][flip / 8] ^= static_cast<uint8_t>(0x80u >> (flip % 8));
+        const size_t flip = share / 3;
+        cbs.row(1)[flip / 8] ^= static_cast<uint8_t>(0x80u >> (flip % 8));
         const Reception corrupted = receive(cbs);
         const std::string what = "bit " + std::to_string(flip) + " of block 1 flipped";
         report(what.c_str(), corrupted);
