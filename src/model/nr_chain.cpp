@@ -439,6 +439,7 @@ struct Lanes {
     const zel::model::Bound &bound;
     zel::model::LockstepCopy fold_copy;
 
+    // The product model is zelmBind's, so it holds a valid bound form.
     explicit Lanes(uint64_t share_bits)
         : bound(*std::launder(reinterpret_cast<const zel::model::Bound *>(product_model()))),
           fold_copy(share_bits % 8 == 0 ? zel::model::lockstep_copies[zel::model::path_of_update(bound.update)]
