@@ -504,35 +504,48 @@ struct TbCrc {
     void add(uint64_t block_crc) { crc = step(crc) ^ block_crc; }
 };
 
+// What either way keeps as it walks the C > 1 blocks of n bits of b each:
+// the first ones go in lanes while a whole lane of them is left before
+// the last block.
+struct Walk {
+    uint32_t last;
+    uint64_t n;
+    size_t share_bytes;
+    Lanes lanes;
+    TbCrc tb;
+
+    explicit Walk(const zelmNrSegmentation &seg)
+        : last(seg.C - 1), n(seg.Kprime - seg.Lcb), share_bytes(static_cast<size_t>(n / 8)), lanes(n), tb(n)
+    {
+    }
+    bool in_lanes(uint32_t r) const { return lanes.fold_copy != nullptr && last - r >= Lanes::count; }
+};
+
 // Every block's share and CRC24B, the TB CRC from the same folds.
 void segment_blocks(const zelmNrSegmentation &seg, const uint8_t *a, uint8_t *blocks, size_t row_bytes)
 {
-    const uint32_t last = seg.C - 1;
-    const uint64_t n = seg.Kprime - seg.Lcb;
-    const Lanes lanes(n);
-    TbCrc tb(n);
+    Walk w(seg);
     uint32_t r = 0;
-    const auto share_bytes = static_cast<size_t>(n / 8);
-    for (; lanes.fold_copy != nullptr && last - r >= Lanes::count; r += Lanes::count) {
+    for (; w.in_lanes(r); r += Lanes::count) {
         uint64_t d[Lanes::count];
-        lanes.fold(r, share_bytes, a, share_bytes, blocks, row_bytes, d);
+        w.lanes.fold(r, w.share_bytes, a, w.share_bytes, blocks, row_bytes, d);
         for (int i = 0; i < Lanes::count; i++) {
             uint8_t *row = blocks + size_t{r + i} * row_bytes;
             clear_filler(seg, row);
-            tb.add(finish_block(seg, row, d[i]));
+            w.tb.add(finish_block(seg, row, d[i]));
         }
     }
-    for (; r < last; r++) {
+    for (; r < w.last; r++) {
         uint8_t *row = start_block(seg, r, a, blocks, row_bytes);
-        tb.add(finish_block(seg, row, fold_bits(row, n)));
+        w.tb.add(finish_block(seg, row, fold_bits(row, w.n)));
     }
     // The last block's share of a is n - L bits: the Horner step is x^n * x^-L.
-    uint8_t *row = start_block(seg, last, a, blocks, row_bytes);
-    const uint64_t crcs = crcs_of_d(fold_bits(row, n - seg.L));
-    const uint64_t tb_crc = times_x_pow_minus_24(tb.step(tb.crc)) ^ low_half(crcs);
-    or_field(row, n - seg.L, tb_crc, seg.L);
+    uint8_t *row = start_block(seg, w.last, a, blocks, row_bytes);
+    const uint64_t crcs = crcs_of_d(fold_bits(row, w.n - seg.L));
+    const uint64_t tb_crc = times_x_pow_minus_24(w.tb.step(w.tb.crc)) ^ low_half(crcs);
+    or_field(row, w.n - seg.L, tb_crc, seg.L);
     const uint64_t cb_crc = crc24b_with_field(high_half(crcs) ^ tb_crc);
-    or_field(row, n, cb_crc, seg.Lcb);
+    or_field(row, w.n, cb_crc, seg.Lcb);
 }
 
 // Code block r's syndrome from d, the fold of its n bits of b, and its CRC24A.
@@ -554,31 +567,27 @@ BlockCheck check_block(const zelmNrSegmentation &seg, const uint8_t *row, uint64
 uint64_t desegment_blocks(const zelmNrSegmentation &seg, const uint8_t *blocks, size_t row_bytes, uint8_t *a,
                           uint64_t *syndromes)
 {
-    const uint32_t last = seg.C - 1;
-    const uint64_t n = seg.Kprime - seg.Lcb;
-    const Lanes lanes(n);
-    TbCrc tb(n);
+    Walk w(seg);
     uint32_t r = 0;
-    const auto share_bytes = static_cast<size_t>(n / 8);
-    for (; lanes.fold_copy != nullptr && last - r >= Lanes::count; r += Lanes::count) {
+    for (; w.in_lanes(r); r += Lanes::count) {
         uint64_t d[Lanes::count];
-        lanes.fold(r, share_bytes, blocks, row_bytes, a, share_bytes, d);
+        w.lanes.fold(r, w.share_bytes, blocks, row_bytes, a, w.share_bytes, d);
         for (int i = 0; i < Lanes::count; i++) {
             const BlockCheck check = check_block(seg, blocks + size_t{r + i} * row_bytes, d[i]);
             syndromes[r + i] = check.syndrome;
-            tb.add(check.crc24a);
+            w.tb.add(check.crc24a);
         }
     }
     // The last block's share of b ends in the TB CRC field, which a has no room for.
-    for (; r <= last; r++) {
+    for (; r <= w.last; r++) {
         const uint8_t *row = blocks + size_t{r} * row_bytes;
         const Share s = share_of(seg, r);
         or_bits(a, s.first, row, 0, s.in_a);
-        const BlockCheck check = check_block(seg, row, fold_bits(row, n));
+        const BlockCheck check = check_block(seg, row, fold_bits(row, w.n));
         syndromes[r] = check.syndrome;
-        tb.add(check.crc24a);
+        w.tb.add(check.crc24a);
     }
-    return times_x_pow_minus_24(tb.crc);
+    return times_x_pow_minus_24(w.tb.crc);
 }
 
 } // namespace
