@@ -12,6 +12,8 @@
 #include <string_view>
 #include <type_traits>
 
+#include "zelmodel.h"
+
 namespace zel {
 
 // A model's name, held inside the Model (so a Model never outlives its
@@ -89,6 +91,16 @@ struct Model {
     uint64_t check;    // CRC of the nine ASCII digits "123456789"
     uint64_t residue;  // register (reflected as the output is) after a message and its CRC, before xorout
 };
+
+namespace detail {
+
+// The parameters of `m` as zelmodel.h takes them.
+constexpr zelmParams params_of(const Model &m)
+{
+    return {m.poly, m.init, m.xorout, m.width, m.refin, m.refout, {}};
+}
+
+} // namespace detail
 
 // Another name of a catalogue model.
 struct Alias {

@@ -25,13 +25,7 @@ namespace detail {
 
 inline void bind(const Model &m, zelmModel &bound)
 {
-    zelmParams params{};
-    params.poly = m.poly;
-    params.init = m.init;
-    params.xorout = m.xorout;
-    params.width = m.width;
-    params.refin = m.refin;
-    params.refout = m.refout;
+    const zelmParams params = params_of(m);
     check(zelmBind(&params, &bound));
 }
 

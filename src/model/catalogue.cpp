@@ -15,13 +15,9 @@ namespace {
 using zel::detail::catalogue_models;
 using zel::detail::model_index;
 using zel::detail::none;
+using zel::detail::params_of;
 
 constexpr size_t model_count = std::size(catalogue_models);
-
-constexpr zelmParams params_of(const zel::Model &m)
-{
-    return {m.poly, m.init, m.xorout, m.width, m.refin, m.refout, {}};
-}
 
 // The bound catalogue, made by the first caller that needs it while any
 // other waits: a few microseconds per model, once per process.

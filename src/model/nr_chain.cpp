@@ -58,12 +58,18 @@ const zelmModel *bound_model(size_t index)
     return model;
 }
 
+// The CRC of bits 0 .. bit_len - 1 under a bound model.
+uint64_t crc_bits(const zelmModel *model, const uint8_t *bits, uint64_t bit_len)
+{
+    uint64_t crc = 0;
+    zelmCRC_1u(model, bits, bit_len, &crc);
+    return crc;
+}
+
 // A CRC of the catalogue over bits 0 .. bit_len - 1.
 uint64_t crc_of(size_t index, const uint8_t *bits, uint64_t bit_len)
 {
-    uint64_t crc = 0;
-    zelmCRC_1u(bound_model(index), bits, bit_len, &crc);
-    return crc;
+    return crc_bits(bound_model(index), bits, bit_len);
 }
 
 // Base graphs: the systematic columns of each (K = columns Zc, Kcb =
@@ -427,9 +433,7 @@ const zelmModel *product_model()
 // d of the `bits` at p.
 uint64_t fold_bits(const uint8_t *p, uint64_t bits)
 {
-    uint64_t d = 0;
-    zelmCRC_1u(product_model(), p, bits, &d);
-    return d;
+    return crc_bits(product_model(), p, bits);
 }
 
 // Lanes of blocks whose shares are whole bytes fold in lockstep, copying
